@@ -1,0 +1,29 @@
+# Top-level build: CMake underneath.
+#   make         build the host programs (build/host) and the DOS programs (build/dos)
+#   make test    install what is missing, build, run every test
+#   make demo    pack a sample into self-extractors and run them
+#   make bench   benchmarks (figures only)
+#   make fuzz    fuzz the decoder and the header reader for a bounded time
+
+BUILD_DIR := build/obj-host
+JOBS ?= $(shell nproc)
+
+.PHONY: all host test demo clean deps
+
+all: host
+
+deps:
+	@tools/setup/install-dependencies
+
+host: deps
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release > /dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: all
+	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+demo: all
+	@tools/demo/run-demo
+
+clean:
+	rm -rf build

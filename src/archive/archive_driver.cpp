@@ -1,0 +1,236 @@
+// archive_driver.cpp -- one archive file from opening to its totals.
+#include "archive_driver.h"
+
+#include "../console/comment_display.h"
+#include "../console/query.h"
+#include "../crypt/envelope.h"
+#include "../crypt/garble.h"
+#include "../dos/file_services.h"
+#include "../dos/format.h"
+#include "../dos/text.h"
+#include "../extract/extract_member.h"
+#include "../extract/listing.h"
+#include "../extract/selection.h"
+#include "../full/driver.h"
+#include "../full/options.h"
+#include "header_reader.h"
+#include "stamp.h"
+#include "volumes.h"
+
+int32_t archive_start;
+uint16_t files_processed;
+uint16_t member_index;
+int32_t sum_original;
+int32_t sum_compressed;
+uint32_t disk_needed;
+uint32_t cluster_size;
+uint16_t archive_buffer_size;
+bool envelope_valid;
+char envelope_signature[80];
+
+namespace {
+
+constexpr uint16_t default_archive_buffer = 8192;
+uint8_t host_count;  // entries of the host OS names table, counted per archive
+
+void reset_volume_state()
+{
+    archive_start = 0;
+    files_processed = 0;
+    member_index = 0;
+    sum_original = 0;
+    sum_compressed = 0;
+    disk_needed = 0;
+    main_header.secured = 0;
+    main_header.alternate_names = 0;
+    search_limit = 0;
+    header.continues_next_volume = 0;
+    header.stamp = 0;
+    header.first_header_size = fixed_header_size;
+    host_count = host_os_count();
+    archive_buffer_size = default_archive_buffer;
+    if (options.diagnostics && options.diagnostic_letters != nullptr) {
+        for (const char *p = options.diagnostic_letters; *p != '\0'; ++p) {
+            if (upcase_ascii(*p) == 'B') {
+                uint32_t size = text_to_number(p + 1, nullptr);
+                if (size > 0 && size <= 0xFFF0u)
+                    archive_buffer_size = (uint16_t)size;
+                break;
+            }
+        }
+    }
+}
+
+void print_archive_dates()
+{
+    char stamp[stamp_text_size];
+    format_stamp(header.stamp, stamp);
+    print("Archive created: %s", stamp);
+    if (header.archiver_version >= 6) {
+        format_stamp(main_header.modified_stamp, stamp);
+        print(", modified: %s", stamp);
+    }
+    print_char('\n');
+}
+
+// -b: confirm the directory given, or ask for one.
+void ask_install_directory()
+{
+    if (options.target_directory[0] != '\0') {
+        print("\nOK to install to directory %s ? ", options.target_directory);
+        if (query_user(false, nullptr))
+            return;
+    }
+    print_text("\nEnter the install directory (blank = current): ");
+    read_line(options.target_directory, target_directory_size - 2u);
+    text_trim_blanks(options.target_directory);
+    uint16_t length = (uint16_t)strlen(options.target_directory);
+    if (length == 0)
+        return;
+    if (options.target_directory[length - 1] != '\\')
+        text_append(options.target_directory, "\\", target_directory_size);
+    upcase_name(options.target_directory);
+}
+
+void process_members()
+{
+    while (read_header(false, archive_file, archive_path) == 1) {
+        ++member_index;
+        bool selected = select_member() != 0;
+        switch (options.command) {
+        case 'X':
+            if (selected) {
+                if (extract_member() == 1)
+                    ++files_processed;
+                current_target[0] = '\0';
+            } else {
+                skip_member_data();
+            }
+            break;
+        case 'T':
+            if (selected) {
+                if (test_member() == 1)
+                    ++files_processed;
+            } else {
+                skip_member_data();
+            }
+            break;
+        default:
+            if (selected && list_member(files_processed, member_index) == 1)
+                ++files_processed;
+            skip_member_data();
+            break;
+        }
+    }
+}
+
+void print_totals()
+{
+    if (options.command != 'L') {
+        print("%5d file(s)\n", files_processed);
+        return;
+    }
+    print_text("------------ ---------- ---------- -----\n");
+    print_totals_line(files_processed, sum_original, sum_compressed);
+    if (total_processed > files_processed)
+        print_totals_line(total_processed, total_original, total_compressed);
+    if (options.check_disk_space) {
+        uint32_t free = disk_free_bytes(options.target_directory);
+        uint32_t needed = disk_needed + options.disk_reserve;
+        if (needed > free) {
+            print("Not enough disk space for extraction. Overflow by over %ld bytes.\n", (int32_t)(needed - free));
+            ++error_count;
+        }
+    }
+}
+
+}  // namespace
+
+void process_archive()
+{
+    reset_volume_state();
+    apply_volume_name();
+    main_header.more_volumes = 1;
+    poll_break();
+    break_enabled = false;
+    archive_file = open_stream(archive_path, "rb");
+    break_enabled = true;
+    if (archive_file == nullptr) {
+        if (!(options.assume_yes || options.yes_next_volume)) {
+            show_banner();
+            print("Can't open %s", archive_path);
+            print_char('\n');
+            return;
+        }
+        fatal_error("Can't open %s", archive_path);
+    }
+    volume_number = volume_number_of(archive_path);
+    if (!stream_set_buffer(archive_file, archive_buffer_size))
+        fatal_error("Out of memory");
+    if (!volume_continuing)
+        locate_image_end(archive_file);
+    archive_start = find_archive_header(archive_file, false);
+    if (archive_start == -1) {
+        show_banner();
+        print("%s is not an KOV archive", archive_path);
+        print_char('\n');
+        close_stream(archive_file);
+        archive_file = nullptr;
+        set_exit_code(9);
+        ++error_count;
+        return;
+    }
+    stream_seek(archive_file, archive_start, seek_from_start);
+    if (read_header(true, archive_file, archive_path) == 0)
+        fatal_error("Invalid comment header");
+
+    uint16_t comment_start = 0;
+    if (!volume_continuing) {
+        if (!options.skip_preset_options)
+            comment_start = apply_builtin_command_line(comment_buffer);
+        finish_options();
+        show_banner();
+        print("Processing archive: %s\n", archive_path);
+        print_archive_dates();
+        if (options.check_disk_space)
+            cluster_size = cluster_bytes(options.target_directory);
+        if (options.ungarble) {
+            uint16_t version = prepare_decryption(0);
+            if (main_header.encryption_version != 0 && main_header.encryption_version != version)
+                fatal_error("Wrong encryption version");
+        }
+        if (options.win95_archive == 1)
+            lfn_mode = false;
+    }
+    show_comment(far_offset(comment_buffer, comment_start));
+    if (!volume_continuing && options.command == 'X' && !options.assume_yes && !options.yes_extract &&
+        !query_user(false, "Continue extraction? "))
+        exit_run(1);
+    if (!volume_continuing && options.prompt_for_directory)
+        ask_install_directory();
+    if (main_header.secured && !options.skip_security &&
+        verify_envelope(archive_file, main_header.envelope_position, envelope_signature) != 0) {
+        pause_seconds(5);
+        fatal_error("\n*** Damaged KOV-SECURED archive!");
+    }
+    header.stamp = 0;
+    if (options.start_volume_number != 0) {
+        volume_number = options.start_volume_number;
+        options.start_volume_number = 0;
+        volume_continuing = true;
+    } else {
+        process_members();
+    }
+    total_processed = (uint16_t)(total_processed + files_processed);
+    total_original += sum_original;
+    total_compressed += sum_compressed;
+    print_totals();
+    close_stream(archive_file);
+    archive_file = nullptr;
+    if (total_processed == 0 && !main_header.more_volumes) {
+        set_exit_code(1);
+        ++error_count;
+    }
+    if (envelope_valid)
+        print("*** Valid KOV-SECURITY envelope signature: \n*** %s\n", envelope_signature);
+}

@@ -1,0 +1,108 @@
+// volumes.cpp -- processing the first volume and each continuation volume in turn.
+#include "volumes.h"
+
+#include "../console/query.h"
+#include "../dos/file_services.h"
+#include "../dos/format.h"
+#include "../dos/heap.h"
+#include "../dos/text.h"
+#include "../full/driver.h"
+#include "../full/options.h"
+#include "archive_driver.h"
+#include "header_reader.h"
+
+uint16_t volume_number;
+bool volume_continuing;
+bool removable_volume;
+uint16_t total_processed;
+int32_t total_original;
+int32_t total_compressed;
+VolumeCarry volume_carry;
+
+namespace {
+
+constexpr uint16_t carry_path_size = 512;
+
+// Asks before the next volume; false when the user declined.
+bool next_volume_wanted()
+{
+    bool ask = removable_volume ? !options.yes_next_volume : !(options.assume_yes || options.yes_next_volume);
+    if (!ask)
+        return true;
+    if (removable_volume)
+        format_text(message_buffer, message_buffer_size,
+                    "Insert diskette with next volume (%d).  Enter \"%c\" when ready: ", volume_number + 1, 'Y');
+    else
+        format_text(message_buffer, message_buffer_size, "OK to process next volume (%d)? ", volume_number + 1);
+    return query_user(false, message_buffer) != 0;
+}
+
+}  // namespace
+
+uint16_t volume_number_of(const char *path)
+{
+    uint16_t length = (uint16_t)strlen(path);
+    const char *last_two = length >= 2 ? path + length - 2 : path;
+    uint16_t number = 0;
+    for (uint8_t i = 0; i < 2 && last_two[i] >= '0' && last_two[i] <= '9'; ++i)
+        number = (uint16_t)(number * 10u + (uint16_t)(last_two[i] - '0'));
+    return (uint16_t)(number + 1u);
+}
+
+void apply_volume_name()
+{
+    if (volume_number == 0)
+        return;
+    if (volume_number > 99)
+        volume_number = 0;
+    uint16_t length = (uint16_t)strlen(archive_path);
+    if (length < 2)
+        return;
+    archive_path[length - 2] = (char)('0' + volume_number / 10u);
+    archive_path[length - 1] = (char)('0' + volume_number % 10u);
+}
+
+void process_volumes()
+{
+    volume_carry.carry_stream = nullptr;
+    header.continues_next_volume = 0;
+    volume_continuing = false;
+    removable_volume = false;
+    main_header.more_volumes = 0;
+    total_processed = 0;
+    total_original = 0;
+    total_compressed = 0;
+    volume_number = 0;
+    header.extended_file_position = 0;
+    comment_buffer = alloc_far(comment_size);
+    volume_carry.carry_path = alloc_far(carry_path_size);
+    far_put8(comment_buffer, 0, 0);
+    far_put8(volume_carry.carry_path, 0, 0);
+
+    process_archive();
+    removable_volume = is_removable_drive(archive_path);
+    volume_continuing = true;
+    while (main_header.more_volumes) {
+        print_char('\a');
+        if (!next_volume_wanted()) {
+            set_exit_code(1);
+            ++error_count;
+            break;
+        }
+        process_archive();
+    }
+    if (volume_number > 1)
+        print_char('\a');
+    if (volume_carry.carry_stream != nullptr) {
+        // The member's continuation never came: keep what was written, with its stamp.
+        close_stream(volume_carry.carry_stream);
+        volume_carry.carry_stream = nullptr;
+        char path[carry_path_size];
+        far_string_copy_out(path, volume_carry.carry_path, sizeof path);
+        set_file_time(path, volume_carry.carry_stamp);
+    }
+    far_release(volume_carry.carry_path);
+    far_release(comment_buffer);
+    volume_carry.carry_path = far_null();
+    comment_buffer = far_null();
+}

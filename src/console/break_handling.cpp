@@ -1,0 +1,17 @@
+// break_handling.cpp -- the orderly end of a run on Ctrl-Break.
+#include "break_handling.h"
+
+#include "../dos/format.h"
+#include "../dos/platform.h"
+#include "../full/driver.h"
+
+void on_break()
+{
+    if (!break_enabled)
+        default_break_action();
+    ignore_further_breaks();
+    print_text("\nBreak signaled!\n");
+    exit_run(11);
+}
+
+void install_critical_error_handler() {}

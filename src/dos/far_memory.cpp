@@ -1,0 +1,25 @@
+// far_memory.cpp -- far text helpers built on the backend's accessors.
+#include "far_memory.h"
+
+uint16_t far_string_copy_out(char *dst, FarPtr src, uint16_t size)
+{
+    uint16_t length = 0;
+    if (size == 0)
+        return 0;
+    while (length + 1u < size) {
+        char c = (char)far_get8(src, length);
+        if (c == '\0')
+            break;
+        dst[length++] = c;
+    }
+    dst[length] = '\0';
+    return length;
+}
+
+uint16_t far_string_length(FarPtr src, uint16_t limit)
+{
+    uint16_t length = 0;
+    while (length < limit && far_get8(src, length) != 0)
+        ++length;
+    return length;
+}

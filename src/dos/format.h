@@ -1,0 +1,23 @@
+// format.h -- our own printf: the formats the program prints, identical on every target.
+//
+// Conversions: %s %c %d %u %x %X and, with the l prefix, %ld %lu %lx %lX, plus %%.
+// Flags '-' (left-justify) and '0' (zero-pad), and a decimal width. A %l conversion
+// takes a 32-bit argument (int32_t or uint32_t), never a host long.
+#pragma once
+#include <stdarg.h>
+#include <stdint.h>
+
+#include "stream.h"
+
+// Formats into out (size bytes, always terminated when size > 0; the text is cut to
+// fit). Returns the length of the whole text, cut or not.
+uint16_t format_text(char *out, uint16_t size, const char *format, ...);
+uint16_t format_text_list(char *out, uint16_t size, const char *format, va_list args);
+
+// Formats straight onto a stream, without any intermediate limit.
+void format_to_stream(Stream *stream, const char *format, va_list args);
+
+// Standard output.
+void print(const char *format, ...);
+void print_text(const char *text);
+void print_char(char c);

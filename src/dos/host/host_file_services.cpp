@@ -1,0 +1,396 @@
+// host_file_services.cpp -- the file-system services on Linux.
+//
+// DOS paths become host paths here and nowhere else:
+//
+//   DOS                              host
+//   ------------------------------   ----------------------------------------------
+//   '\' and '/' separators           '/'
+//   NUL, CON, PRN, AUX (any case,    /dev/null, /dev/tty (the original standard
+//   any extension, in any folder)    output when there is no terminal), /dev/lp0,
+//                                    /dev/ttyS0
+//   read-only attribute (0x01)       owner write bit clear; setting it clears all
+//                                    write bits, clearing it sets the owner's. The
+//                                    write bits are checked here, so a read-only file
+//                                    refuses writes and deletion even for root
+//   hidden, system, archive          not kept; regular files read as archived
+//   DOS date-time stamp              modification time, in local time
+//   disk_free_bytes                  free bytes of the file system holding the path
+//                                    (its nearest existing folder), at most 0x7FFFFFFF
+//   cluster_bytes                    the file system's block size
+//   removable drives                 none
+//   volume labels                    cannot be set
+//   long file names                  always on: names keep their case
+//
+// Devices are never stamped, given attributes or deleted.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "../../full/driver.h"
+#include "../file_services.h"
+#include "../text.h"
+#include "host_backend.h"
+
+bool lfn_mode = false;
+uint16_t no_share_mode = 0;
+uint16_t overwrite_readonly = 0;
+uint16_t dos_error_number = 0;
+
+namespace {
+
+constexpr size_t host_path_size = 1100;
+
+struct DeviceName {
+    const char *dos_name;
+    const char *host_path;
+};
+
+const DeviceName devices[] = {
+    {"NUL", "/dev/null"},
+    {"CON", "/dev/tty"},
+    {"PRN", "/dev/lp0"},
+    {"AUX", "/dev/ttyS0"},
+};
+
+// The device a DOS name stands for, or nullptr. DOS knows a device by the name
+// part alone, whatever folder or extension surrounds it.
+const DeviceName *device_of(const char *dos_path)
+{
+    const char *name = dos_path;
+    for (const char *p = dos_path; *p != '\0'; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':')
+            name = p + 1;
+    for (const DeviceName &device : devices) {
+        uint8_t i = 0;
+        while (i < 3 && upcase_ascii(name[i]) == device.dos_name[i])
+            ++i;
+        if (i == 3 && (name[3] == '\0' || name[3] == '.'))
+            return &device;
+    }
+    return nullptr;
+}
+
+void map_path(const char *dos_path, char *host_path)
+{
+    const DeviceName *device = device_of(dos_path);
+    if (device != nullptr) {
+        text_copy(host_path, device->host_path, host_path_size);
+        return;
+    }
+    size_t i = 0;
+    for (; dos_path[i] != '\0' && i + 1 < host_path_size; ++i)
+        host_path[i] = dos_path[i] == '\\' ? '/' : dos_path[i];
+    host_path[i] = '\0';
+}
+
+bool is_read_only(const struct stat &info) { return (info.st_mode & S_IWUSR) == 0; }
+
+uint16_t attributes_of(const struct stat &info)
+{
+    uint16_t attributes = 0;
+    if (S_ISDIR(info.st_mode))
+        attributes |= attribute_directory;
+    else if (S_ISREG(info.st_mode))
+        attributes |= attribute_archive;
+    if ((S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)) && is_read_only(info))
+        attributes |= attribute_read_only;
+    return attributes;
+}
+
+uint32_t dos_stamp_of(time_t when)
+{
+    struct tm local;
+    localtime_r(&when, &local);
+    int year = local.tm_year + 1900 - 1980;
+    if (year < 0)
+        return (1u << 21) | (1u << 16);  // 1980-01-01 00:00:00
+    uint32_t date = ((uint32_t)year << 9) | ((uint32_t)(local.tm_mon + 1) << 5) | (uint32_t)local.tm_mday;
+    uint32_t time = ((uint32_t)local.tm_hour << 11) | ((uint32_t)local.tm_min << 5) | (uint32_t)(local.tm_sec / 2);
+    return (date << 16) | time;
+}
+
+time_t time_of_dos_stamp(uint32_t stamp)
+{
+    struct tm local{};
+    local.tm_year = (int)(stamp >> 25) + 80;
+    local.tm_mon = (int)((stamp >> 21) & 0x0F) - 1;
+    local.tm_mday = (int)((stamp >> 16) & 0x1F);
+    local.tm_hour = (int)((stamp >> 11) & 0x1F);
+    local.tm_min = (int)((stamp >> 5) & 0x3F);
+    local.tm_sec = (int)(stamp & 0x1F) * 2;
+    local.tm_isdst = -1;
+    return mktime(&local);
+}
+
+bool mode_writes(const char *mode)
+{
+    uint8_t flags = stream_mode_flags(mode);
+    return (flags & stream_writable) != 0;
+}
+
+// statvfs of the nearest existing folder of a path.
+bool file_system_of(const char *dos_path, struct statvfs &info)
+{
+    char path[host_path_size];
+    map_path(dos_path, path);
+    for (;;) {
+        const char *probe = path[0] != '\0' ? path : ".";
+        if (statvfs(probe, &info) == 0)
+            return true;
+        char *slash = strrchr(path, '/');
+        if (slash == nullptr) {
+            path[0] = '\0';
+            continue;  // try the current folder once
+        }
+        if (slash == path) {
+            path[1] = '\0';
+            return statvfs(path, &info) == 0;
+        }
+        *slash = '\0';
+        if (path[0] == '\0')
+            return statvfs(".", &info) == 0;
+    }
+}
+
+}  // namespace
+
+void probe_long_names() { lfn_mode = true; }
+
+Stream *open_stream(const char *path, const char *mode)
+{
+    uint8_t flags = stream_mode_flags(mode);
+    if (flags == 0)
+        return nullptr;
+    char host_path[host_path_size];
+    map_path(path, host_path);
+    int access = (flags & stream_readable) && (flags & stream_writable) ? O_RDWR
+                 : (flags & stream_writable)                             ? O_WRONLY
+                                                                          : O_RDONLY;
+    int open_flags = access | O_CLOEXEC;
+    if (mode[0] == 'w')
+        open_flags |= O_CREAT | O_TRUNC;
+    if (mode[0] == 'a')
+        open_flags |= O_CREAT | O_APPEND;
+    struct stat info;
+    if ((flags & stream_writable) && stat(host_path, &info) == 0 && S_ISREG(info.st_mode) && is_read_only(info)) {
+        errno = EACCES;
+        return nullptr;  // DOS refuses to write a read-only file, whoever asks
+    }
+    int fd = open(host_path, open_flags, 0666);
+    if (fd < 0)
+        return nullptr;
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    Stream *stream = stream_attach((int16_t)fd, flags);
+    if (stream == nullptr)
+        close(fd);
+    return stream;
+}
+
+Stream *open_stream_or_fail(const char *path, const char *mode)
+{
+    if (overwrite_readonly && mode_writes(mode))
+        set_attributes(path, 0);
+    Stream *stream = open_stream(path, mode);
+    if (stream == nullptr)
+        fatal_error("Can't open %s", path);
+    return stream;
+}
+
+void close_stream(Stream *stream)
+{
+    if (stream != nullptr)
+        stream_close(stream);
+}
+
+int file_access(const char *path, uint16_t mode)
+{
+    int32_t attributes = get_attributes(path);
+    if (attributes < 0)
+        return -1;
+    if ((mode & 2) && (attributes & attribute_read_only)) {
+        errno = EACCES;
+        return -1;
+    }
+    return 0;
+}
+
+bool file_exists(const char *path) { return file_access(path, 0) == 0; }
+
+int file_in_use(const char *path)
+{
+    if (no_share_mode)
+        return 0;
+    char host_path[host_path_size];
+    map_path(path, host_path);
+    int fd = open(host_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    close(fd);
+    return 0;
+}
+
+int find_file(const char *path, uint16_t attribute_mask, FoundFile &found)
+{
+    char host_path[host_path_size];
+    map_path(path, host_path);
+    struct stat info;
+    if (stat(host_path, &info) != 0)
+        return -1;
+    uint16_t attributes = attributes_of(info);
+    if ((attributes & attribute_directory) && (attribute_mask & attribute_directory) == 0)
+        return -1;
+    found.attributes = attributes;
+    found.stamp = dos_stamp_of(info.st_mtime);
+    found.size = S_ISREG(info.st_mode) ? (uint32_t)info.st_size : 0;
+    return 0;
+}
+
+int get_file_info(const char *path, FileInfo &info)
+{
+    FoundFile found;
+    if (find_file(path, 0x17, found) != 0)
+        return -1;
+    info.size = found.size;
+    info.stamp = found.stamp;
+    info.kind = (found.attributes & attribute_directory) ? 3 : 0;
+    info.attributes = found.attributes;
+    info.archived = (found.attributes & attribute_archive) ? 1 : 0;
+    return 0;
+}
+
+int32_t get_attributes(const char *path)
+{
+    char host_path[host_path_size];
+    map_path(path, host_path);
+    struct stat info;
+    if (stat(host_path, &info) != 0)
+        return -1;
+    return attributes_of(info);
+}
+
+int set_attributes(const char *path, uint16_t attributes)
+{
+    attributes &= attribute_settable;
+    char host_path[host_path_size];
+    map_path(path, host_path);
+    struct stat info;
+    if (stat(host_path, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))
+        return -1;
+    mode_t permissions = info.st_mode & 07777;
+    if (attributes & attribute_read_only)
+        permissions &= (mode_t) ~(S_IWUSR | S_IWGRP | S_IWOTH);
+    else
+        permissions |= S_IWUSR;
+    return chmod(host_path, permissions) == 0 ? 0 : -1;
+}
+
+int make_dir(const char *path)
+{
+    char host_path[host_path_size];
+    map_path(path, host_path);
+    return mkdir(host_path, 0777) == 0 ? 0 : -1;
+}
+
+int delete_file(const char *path)
+{
+    if (file_in_use(path) != 0)
+        return -1;
+    if (overwrite_readonly)
+        set_attributes(path, 0);
+    char host_path[host_path_size];
+    map_path(path, host_path);
+    struct stat info;
+    // Only a regular file goes: never a device, a folder or what a link points at.
+    if (lstat(host_path, &info) != 0 || !S_ISREG(info.st_mode) || is_read_only(info))
+        return -1;
+    return unlink(host_path) == 0 ? 0 : -1;
+}
+
+int set_file_time(const char *path, uint32_t stamp)
+{
+    Stream *stream = open_stream(path, "rb+");
+    if (stream == nullptr)
+        stream = open_stream(path, "rb");
+    if (stream == nullptr)
+        return -1;
+    int result = -1;
+    if (!is_device_stream(stream)) {
+        stream_flush(stream);
+        struct timespec times[2];
+        times[0].tv_sec = times[1].tv_sec = time_of_dos_stamp(stamp);
+        times[0].tv_nsec = times[1].tv_nsec = 0;
+        result = futimens(stream->handle, times) == 0 ? 0 : -1;
+    }
+    close_stream(stream);
+    return result;
+}
+
+int set_volume_label(const char *, char, uint32_t) { return -1; }
+
+uint32_t disk_free_bytes(const char *path)
+{
+    struct statvfs info;
+    if (!file_system_of(path, info))
+        return 0x7FFFFFFFu;
+    unsigned long long free = (unsigned long long)info.f_bavail * info.f_frsize;
+    return free > 0x7FFFFFFFull ? 0x7FFFFFFFu : (uint32_t)free;
+}
+
+uint32_t cluster_bytes(const char *path)
+{
+    struct statvfs info;
+    if (!file_system_of(path, info) || info.f_bsize == 0)
+        return 1024;
+    return (uint32_t)info.f_bsize;
+}
+
+bool is_removable_drive(const char *) { return false; }
+
+bool is_device_stream(Stream *stream)
+{
+    return stream != nullptr && (handle_device_info(stream->handle) & 0x80) != 0;
+}
+
+void upcase_name(char *name)
+{
+    if (!lfn_mode)
+        upcase_string(name);
+}
+
+void upcase_string(char *text)
+{
+    for (; *text != '\0'; ++text)
+        *text = upcase_ascii(*text);
+}
+
+void pause_seconds(uint16_t count)
+{
+    if (standard_output != nullptr)
+        stream_flush(standard_output);
+    sleep_seconds(count);
+}
+
+bool reopen_standard_output(const char *device)
+{
+    if (standard_output != nullptr)
+        stream_flush(standard_output);
+    char host_path[host_path_size];
+    map_path(device, host_path);
+    int fd = open(host_path, O_WRONLY | O_CLOEXEC);
+    bool console = device_of(device) == &devices[1];
+    if (fd < 0 && console && host_original_stdout >= 0)
+        fd = dup(host_original_stdout);
+    if (fd < 0)
+        return false;
+    bool ok = dup2(fd, 1) >= 0;
+    close(fd);
+    host_update_output_mode();
+    return ok;
+}

@@ -1,0 +1,10 @@
+// host_start.cpp -- the process entry of the Linux build.
+#include "../platform.h"
+#include "host_backend.h"
+
+int main(int argc, char **argv)
+{
+    host_start_runtime();
+    program_main(argc, argv);
+    exit_process(0);
+}

@@ -1,0 +1,68 @@
+// platform.h -- the low-level services each backend supplies: DOS handles, the
+// process, the clock, the keyboard and the break signal.
+//
+// The DOS backend issues INT 21h; the host backend maps every call onto POSIX.
+// Nothing above this layer knows which one it runs on.
+#pragma once
+#include <stdint.h>
+
+#include "far_memory.h"
+
+struct DosVersion {
+    uint8_t major;
+    uint8_t minor;
+};
+DosVersion dos_version();
+
+// Handles (DOS numbering: 0 input, 1 output, 2 error).
+constexpr int16_t no_handle = -1;
+enum SeekOrigin : uint8_t { seek_from_start = 0, seek_from_current = 1, seek_from_end = 2 };
+
+int32_t handle_read(int16_t handle, void *dst, uint16_t count);       // bytes read, -1 on error
+int32_t handle_read_far(int16_t handle, FarPtr dst, uint16_t count);
+int32_t handle_write(int16_t handle, const void *src, uint16_t count);  // bytes written, -1 on error
+int32_t handle_write_far(int16_t handle, FarPtr src, uint16_t count);
+int32_t handle_seek(int16_t handle, int32_t offset, SeekOrigin origin);  // new position, -1 on error
+void handle_close(int16_t handle);
+// The device information word of IOCTL 4400h (0x80: character device, 0x04: NUL,
+// 0x20: binary mode, 0x40: at end of a file for input); 0 when the call fails.
+uint16_t handle_device_info(int16_t handle);
+// Makes target refer to what source refers to (DOS 46h).
+bool handle_redirect(int16_t target, int16_t source);
+
+// The process.
+[[noreturn]] void terminate_process(uint16_t code);  // ends at once, no clean-up
+// Registers the one routine exit_process runs before the process ends.
+void register_exit_handler(void (*handler)());
+// Runs the exit handler (once), flushes the standard streams and ends the process.
+[[noreturn]] void exit_process(uint16_t code);
+
+// The program's own file as the system names it (DOS 3.0+: after the environment
+// strings; the host: /proc/self/exe). False when it cannot tell.
+bool own_executable_path(char *buffer, uint16_t size);
+
+// Time of day from the system clock.
+struct TimeOfDay {
+    uint8_t hours, minutes, seconds, hundredths;
+};
+TimeOfDay time_of_day();
+void sleep_seconds(uint16_t count);
+
+// Keyboard and break.
+// Asks for the keyboard status (DOS 0Bh), the point where a pending break is acted on.
+void poll_keyboard();
+bool key_waiting();     // DOS 0Bh: a key is waiting at the console
+void read_key_no_echo();  // DOS 07h
+// Reads a line from the console with DOS buffered input (0Ah); max counts the
+// carriage return. Returns the characters typed (without the carriage return).
+uint16_t console_read_line(char *buffer, uint8_t max);
+// Installs the break (Ctrl-C / Ctrl-Break) routine; false when the runtime refuses.
+bool install_break_routine(void (*routine)());
+// After a break: further breaks are ignored.
+void ignore_further_breaks();
+// Ends the program the way the system ends it on a break, without clean-up.
+[[noreturn]] void default_break_action();
+
+// The variant's entry (the full or the compact self-extractor), called by the
+// backend's start-up once the standard streams and heaps exist.
+void program_main(int argc, char **argv);

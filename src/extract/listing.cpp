@@ -1,0 +1,126 @@
+// listing.cpp -- member lines, headings and totals of the list commands.
+#include "listing.h"
+
+#include "../archive/archive_driver.h"
+#include "../archive/header_reader.h"
+#include "../archive/stamp.h"
+#include "../console/comment_display.h"
+#include "../dos/file_services.h"
+#include "../dos/format.h"
+#include "../dos/heap.h"
+#include "../dos/text.h"
+#include "../full/driver.h"
+#include "../full/options.h"
+
+namespace {
+
+// Marker characters, each a (false, true) pair: date at 0, file type at 2 + type,
+// path at 7, garbled at 9, next volume at 11, earlier volume at 13, backup at 15.
+const char markers[] = " +BT?DV + G V X *";
+
+char marker(uint8_t position, bool condition) { return markers[position + (condition ? 1 : 0)]; }
+
+char type_marker(uint8_t file_type) { return file_type <= type_volume_label ? markers[2 + file_type] : 'D'; }
+
+// Wrapping 32-bit arithmetic, as the 16-bit original computes it.
+int32_t wrap_add(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
+
+}  // namespace
+
+uint16_t ratio_permille(int32_t part, int32_t whole)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (part <= 214748364)
+            part = (int32_t)((uint32_t)part * 10u);
+        else
+            whole /= 10;
+    }
+    if (wrap_add(part, whole / 2) < part) {
+        part /= 2;
+        whole /= 2;
+    }
+    if (whole == 0)
+        return 0;
+    int32_t sum = wrap_add(part, whole / 2);
+    if (whole == -1)
+        return (uint16_t)(0u - (uint32_t)sum);
+    return (uint16_t)(sum / whole);
+}
+
+void attribute_string(uint16_t attributes, char *text)
+{
+    text_copy(text, "---W", 5);
+    if (attributes & attribute_archive)
+        text[0] = 'A';
+    if (attributes & attribute_system)
+        text[1] = 'S';
+    if (attributes & attribute_hidden)
+        text[2] = 'H';
+    if (attributes & attribute_read_only)
+        text[3] = 'R';
+}
+
+void print_list_header()
+{
+    if (options.verbose)
+        print_text("Sequence/Pathname/Comment\nRev Host OS  ");
+    else
+        print_text("Filename     ");
+    print_text("  Original Compressed Ratio DateTime modified CRC-32   AttrBTPMGVX\n"
+               "------------ ---------- ---------- ----- ----------------- -------- -----------\n");
+}
+
+void print_totals_line(uint16_t files, int32_t original, int32_t compressed)
+{
+    uint16_t ratio = ratio_permille(compressed, original);
+    print("%5d files  %10ld %10ld %u.%03u %s%s\n", files, original, compressed, ratio / 1000u, ratio % 1000u, "", "");
+}
+
+int list_member(uint16_t files_processed, uint16_t member_index)
+{
+    if (options.only_new) {
+        uint16_t size = (uint16_t)(target_directory_size + name_size);
+        char *path = static_cast<char *>(alloc_near(size));
+        text_copy(path, options.target_directory, size);
+        text_append(path, name_buffer, size);
+        bool exists = file_exists(path);
+        near_release(path);
+        if (exists)
+            return 0;
+    }
+    if (files_processed == 0)
+        print_list_header();
+    uint16_t ratio = ratio_permille(header.compressed_size, header.original_size);
+    sum_original = wrap_add(sum_original, header.original_size);
+    sum_compressed = wrap_add(sum_compressed, header.compressed_size);
+    if (options.check_disk_space && cluster_size > 0) {
+        uint32_t size = (uint32_t)header.original_size;
+        disk_needed += (size + cluster_size - 1u) / cluster_size * cluster_size;
+    }
+    char date[stamp_text_size];
+    format_stamp(header.stamp, date);
+    char attributes[5];
+    if (dos_like_host(header.host_os))
+        attribute_string(header.file_attributes, attributes);
+    else
+        text_copy(attributes, "    ", sizeof attributes);
+
+    if (options.verbose) {
+        print("%03d) ", member_index);
+        print("%s\n", name_buffer);
+        if (far_get8(comment_buffer, 0) != 0)
+            show_comment(comment_buffer);
+        print("%2d  %-8s ", header.archiver_version, host_os_name(header.host_os));
+    } else {
+        const char *name_part = name_buffer + header.entry_name_position;
+        print(strlen(name_part) <= 12 ? "%-12s " : "%-12s \n             ", name_part);
+    }
+    uint8_t flags = header.flags;
+    print("%10ld %10ld %u.%03u%c%s %08lX %4s%c%c%c%u%c%c%c", header.original_size, header.compressed_size,
+          ratio / 1000u, ratio % 1000u, marker(0, date[0] != '1'), date + 2, header.file_crc, attributes,
+          marker(15, flags & flag_backup), type_marker(header.file_type), marker(7, header.entry_name_position > 0),
+          (unsigned)header.method, marker(9, flags & flag_garbled), marker(11, flags & flag_volume),
+          marker(13, flags & flag_extended_position));
+    print_char('\n');
+    return 1;
+}

@@ -1,0 +1,257 @@
+// kovpack.cpp -- the host tool that makes archives and self-extractors.
+//
+//   kovpack create [options] ARCHIVE INPUT...   pack files and folders
+//   kovpack join STUB ARCHIVE OUTPUT            stub + archive = self-extractor
+//   kovpack list FILE                           list an archive or a self-extractor
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "archive_writer.h"
+#include "core_reader.h"
+
+namespace fs = std::filesystem;
+using kov::Bytes;
+
+namespace {
+
+void usage()
+{
+    std::cerr << "usage:\n"
+                 "  kovpack create [options] ARCHIVE INPUT...\n"
+                 "      -c FILE      archive comment from FILE (begin it with \"))\" for a built-in command line)\n"
+                 "      -s STUB      write a self-extractor: STUB followed by the archive\n"
+                 "      -o HOST      host OS number of the members (0 MS-DOS, 2 UNIX, 10 WIN95)\n"
+                 "      -t PATTERN   store files whose name ends in PATTERN as text (repeatable)\n"
+                 "      -g PASSWORD  garble every file with the built-in scheme\n"
+                 "  kovpack join STUB ARCHIVE OUTPUT\n"
+                 "  kovpack list FILE\n";
+}
+
+bool read_file(const std::string &path, Bytes &out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool write_file(const std::string &path, const Bytes &data, bool executable)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    out.write(reinterpret_cast<const char *>(data.data()), std::streamsize(data.size()));
+    out.close();
+    if (executable)
+        chmod(path.c_str(), 0755);
+    return bool(out);
+}
+
+uint32_t stamp_of(const fs::path &path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return kov::dos_stamp(1980, 1, 1, 0, 0, 0);
+    struct tm local;
+    localtime_r(&info.st_mtime, &local);
+    if (local.tm_year < 80)
+        return kov::dos_stamp(1980, 1, 1, 0, 0, 0);
+    return kov::dos_stamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                          local.tm_sec);
+}
+
+uint16_t attributes_of(const fs::path &path, bool directory)
+{
+    struct stat info;
+    uint16_t attributes = directory ? 0x10 : 0x20;
+    if (stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0)
+        attributes |= 0x01;
+    return attributes;
+}
+
+struct PackOptions {
+    uint8_t host_os = kov::host_ms_dos;
+    std::vector<std::string> text_suffixes;
+    std::string password;
+};
+
+bool is_text(const std::string &name, const PackOptions &options)
+{
+    for (const std::string &suffix : options.text_suffixes)
+        if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return true;
+    return false;
+}
+
+std::string stored_name(const fs::path &relative, const PackOptions &options)
+{
+    std::string name;
+    char separator = options.host_os == kov::host_ms_dos || options.host_os == kov::host_win95 ? '\\' : '/';
+    for (const fs::path &part : relative) {
+        if (!name.empty())
+            name += separator;
+        name += part.string();
+    }
+    return name;
+}
+
+void add_path(kov::ArchiveBuilder &builder, const fs::path &path, const fs::path &relative, const PackOptions &options)
+{
+    bool directory = fs::is_directory(path);
+    kov::MemberSpec member;
+    member.name = stored_name(relative, options);
+    member.host_os = options.host_os;
+    if (member.name.find('/') != std::string::npos)
+        member.flags |= kov::flag_slash_separator;
+    member.stamp = stamp_of(path);
+    member.file_attributes = attributes_of(path, directory);
+    if (directory) {
+        member.file_type = kov::type_directory;
+        builder.add(member);
+        std::vector<fs::path> entries;
+        for (const fs::directory_entry &entry : fs::directory_iterator(path))
+            entries.push_back(entry.path());
+        std::sort(entries.begin(), entries.end());
+        for (const fs::path &entry : entries)
+            add_path(builder, entry, relative / entry.filename(), options);
+        return;
+    }
+    if (!read_file(path.string(), member.data))
+        throw std::runtime_error("can't read " + path.string());
+    member.file_type = is_text(member.name, options) ? kov::type_text : kov::type_binary;
+    if (!options.password.empty()) {
+        member.file_crc = kov::crc32_of(member.data);
+        member.flags |= kov::flag_garbled;
+        kov::garble(member.data, options.password, 0);
+    }
+    builder.add(member);
+}
+
+int create(int argc, char **argv)
+{
+    PackOptions options;
+    std::string comment_file, stub;
+    int i = 0;
+    for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
+        std::string flag = argv[i];
+        if (i + 1 >= argc) {
+            usage();
+            return 2;
+        }
+        std::string value = argv[++i];
+        if (flag == "-c")
+            comment_file = value;
+        else if (flag == "-s")
+            stub = value;
+        else if (flag == "-o")
+            options.host_os = uint8_t(std::stoi(value));
+        else if (flag == "-t")
+            options.text_suffixes.push_back(value);
+        else if (flag == "-g")
+            options.password = value;
+        else {
+            usage();
+            return 2;
+        }
+    }
+    if (argc - i < 2) {
+        usage();
+        return 2;
+    }
+    std::string output = argv[i++];
+    kov::MainHeaderSpec main;
+    main.name = fs::path(output).filename().string();
+    main.host_os = options.host_os;
+    if (!options.password.empty())
+        main.host_data = 1;
+    if (!comment_file.empty()) {
+        Bytes comment;
+        if (!read_file(comment_file, comment)) {
+            std::cerr << "kovpack: can't read " << comment_file << "\n";
+            return 2;
+        }
+        main.comment.assign(comment.begin(), comment.end());
+    }
+    kov::ArchiveBuilder builder(main);
+    uint32_t newest = 0;
+    for (; i < argc; ++i) {
+        fs::path input = fs::path(argv[i]).lexically_normal();
+        if (!fs::exists(input)) {
+            std::cerr << "kovpack: no such file: " << argv[i] << "\n";
+            return 2;
+        }
+        fs::path relative = input.filename().empty() ? input.parent_path().filename() : input.filename();
+        add_path(builder, input, relative, options);
+        newest = std::max(newest, stamp_of(input));
+    }
+    // The archive's own stamps follow its newest input, so equal inputs give equal bytes.
+    builder.main.created = builder.main.modified = newest;
+    Bytes archive = builder.finish();
+    if (!stub.empty()) {
+        Bytes stub_bytes;
+        if (!read_file(stub, stub_bytes)) {
+            std::cerr << "kovpack: can't read " << stub << "\n";
+            return 2;
+        }
+        stub_bytes.insert(stub_bytes.end(), archive.begin(), archive.end());
+        archive.swap(stub_bytes);
+    }
+    if (!write_file(output, archive, !stub.empty())) {
+        std::cerr << "kovpack: can't write " << output << "\n";
+        return 2;
+    }
+    return 0;
+}
+
+int join(int argc, char **argv)
+{
+    if (argc != 3) {
+        usage();
+        return 2;
+    }
+    Bytes stub, archive;
+    if (!read_file(argv[0], stub) || !read_file(argv[1], archive)) {
+        std::cerr << "kovpack: can't read the stub or the archive\n";
+        return 2;
+    }
+    stub.insert(stub.end(), archive.begin(), archive.end());
+    if (!write_file(argv[2], stub, true)) {
+        std::cerr << "kovpack: can't write " << argv[2] << "\n";
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        usage();
+        return 2;
+    }
+    std::string command = argv[1];
+    try {
+        if (command == "create")
+            return create(argc - 2, argv + 2);
+        if (command == "join")
+            return join(argc - 2, argv + 2);
+        if (command == "list" && argc == 3)
+            return kov::list_archive(argv[2]);
+    } catch (const std::exception &error) {
+        std::cerr << "kovpack: " << error.what() << "\n";
+        return 2;
+    }
+    usage();
+    return 2;
+}
