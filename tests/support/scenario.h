@@ -1,0 +1,69 @@
+// scenario.h -- an end-to-end scenario: an archive appended to a self-extractor, a
+// command line, typed answers, and what the run must print, exit with and leave.
+//
+// The same scenario runs against the Linux stub directly and against the DOS stub
+// in DOSBox. Expected output is written with "\n" line ends and two placeholders:
+//   @SFX@    the self-extractor's path as the program shows it
+//   @DIR@    the work folder's path as the program shows it, with a final separator
+// The self-extractor is always called SFX.EXE, so the banner names it the same way
+// on both targets.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive_writer.h"
+
+namespace e2e {
+
+using kov::Bytes;
+
+struct SetupFile {
+    std::string path;  // relative to the work folder, '/' separated
+    Bytes content;
+    bool directory = false;
+    std::optional<uint32_t> stamp;  // DOS date-time given to the file (host runs)
+    bool read_only = false;
+};
+
+struct ExpectedFile {
+    std::string path;                // relative to the work folder, '/' separated
+    std::optional<Bytes> content;    // exact bytes (LF line ends; see text)
+    bool absent = false;             // the file must not exist
+    bool directory = false;          // a folder must exist
+    bool text = false;               // on DOS each LF of content is CR LF on disk
+    std::optional<uint32_t> stamp;   // DOS date-time (host runs only: DOSBox fakes stamps)
+    std::optional<bool> read_only;   // (host runs only: DOSBox keeps no attributes)
+};
+
+enum class Target { both, host_only, dos_only };
+
+struct Scenario {
+    std::string name;  // letters, digits and '_' only
+    Bytes archive;     // appended to the stub
+    std::vector<std::string> args;
+    std::string input;   // standard input (LF line ends)
+    std::string output;  // expected standard output
+    int exit_code = 0;
+    std::vector<SetupFile> setup;
+    std::vector<ExpectedFile> files;
+    Target target = Target::both;
+    bool no_stub = false;  // the stub alone, without the archive
+};
+
+// Scenarios register themselves at start-up.
+std::vector<Scenario> &all_scenarios();
+struct Register {
+    explicit Register(std::function<std::vector<Scenario>()> make);
+};
+
+// The two banner lines and the empty line after them.
+std::string banner();
+// banner() + "Processing archive: @SFX@\n" + the dates line of the archive.
+std::string processing(uint32_t created, std::optional<uint32_t> modified);
+// "YYYY-MM-DD HH:MM:SS" of a DOS date-time.
+std::string stamp_text(uint32_t stamp);
+
+}  // namespace e2e
