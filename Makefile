@@ -2,15 +2,16 @@
 #   make         build the host programs (build/host) and the DOS programs (build/dos)
 #   make test    install what is missing, build, run every test
 #   make demo    pack a sample into self-extractors and run them
+#   make size    code, data, bss, stack and heap figures of the DOS programs
 #   make bench   benchmarks (figures only)
 #   make fuzz    fuzz the decoder and the header reader for a bounded time
 
 BUILD_DIR := build/obj-host
 JOBS ?= $(shell nproc)
 
-.PHONY: all host test demo clean deps
+.PHONY: all host dos test demo size bench fuzz clean deps
 
-all: host
+all: host dos
 
 deps:
 	@tools/setup/install-dependencies
@@ -19,11 +20,22 @@ host: deps
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release > /dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# --- DOS programs (build/dos) ---
+dos:
+
+size:
+
+# --- tests ---
 test: all
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 demo: all
 	@tools/demo/run-demo
+
+# --- benchmarks and fuzzing ---
+bench:
+
+fuzz:
 
 clean:
 	rm -rf build

@@ -1,0 +1,6 @@
+// display_program.h -- the external display program of -@.
+#pragma once
+#include <stdint.h>
+
+// Starts the display program for one progress report.
+void run_display_program(int32_t position);
