@@ -1,21 +1,156 @@
-// extract_member.cpp -- placeholder until extraction is built: members are refused.
+// extract_member.cpp -- one member: refusals, the target, the policy, the output,
+// decoding, stamps and attributes, and the verdict on the member's line.
 #include "extract_member.h"
 
+#include "../archive/archive_driver.h"
+#include "../archive/crc32.h"
 #include "../archive/header_reader.h"
+#include "../crypt/garble.h"
+#include "../decode/member_decoder.h"
 #include "../dos/file_services.h"
 #include "../dos/format.h"
 #include "../dos/heap.h"
+#include "../dos/text.h"
 #include "../full/driver.h"
+#include "../full/options.h"
+#include "file_policy.h"
+#include "selection.h"
 
 Stream *output_file;
 
 namespace {
+
 constexpr uint16_t skip_read_limit = 4096;
+constexpr uint16_t path_size = 512;
+constexpr uint16_t text_position_chunk = 24576;
+
+char target_path[path_size];
+char shown_path[path_size];
+
+// Builds the member's target in target_path; false when it does not fit.
+bool build_target()
+{
+    if (options.write_to)
+        return text_copy(target_path, options.write_to_name, path_size) == strlen(options.write_to_name);
+    char relative[path_size];
+    if (options.no_paths) {
+        // The name part as stored; a name part that still holds a path (a foreign
+        // host's stored offset) is made relative like any other name.
+        strip_path_prefix(name_buffer + header.entry_name_position, relative, path_size);
+    } else {
+        make_target_name(relative, path_size, name_buffer);
+    }
+    uint16_t length = text_copy(target_path, options.target_directory, path_size);
+    uint16_t added = text_append(target_path, relative, path_size);
+    return added - length == strlen(relative) && strlen(relative) + 1u < path_size;
+}
+
+// The output could not be opened (or the target cannot be): a new name, or a skip.
+// Returns true when a new target waits in target_path.
+bool handle_open_failure()
+{
+    print("Can't open %s", target_path);
+    print_char('\n');
+    if (options.assume_yes || options.yes_new_name) {
+        skip_member();
+        ++error_count;
+        return false;
+    }
+    return new_filename_dialogue(target_path) == 1;
+}
+
+// Opens the output of a binary or text member at target_path; false when the member
+// was skipped instead.
+bool open_output()
+{
+    bool continuation = (header.flags & flag_extended_position) != 0;
+    const char *mode = header.file_type == type_binary ? (continuation ? "rb+" : "wb") : (continuation ? "r+" : "w");
+    for (;;) {
+        if (overwrite_readonly)
+            set_attributes(target_path, 0);
+        output_file = open_stream(target_path, mode);
+        if (output_file != nullptr && !options.write_to && is_device_stream(output_file)) {
+            close_stream(output_file);
+            output_file = nullptr;
+        }
+        if (output_file != nullptr) {
+            position_output((int32_t)header.extended_file_position, output_file);
+            return true;
+        }
+        if (!handle_open_failure())
+            return false;
+    }
+}
+
+void announce()
+{
+    if (text_equal_ignore_case(name_buffer, current_target)) {
+        print("Extracting %s", display_name(name_buffer));
+    } else {
+        char shown_name[path_size];
+        text_copy(shown_name, display_name(name_buffer), path_size);
+        print("Extracting %s to %s", shown_name, display_name(current_target));
+    }
+    if (header.flags & flag_extended_position)
+        print(" at position %ld", stream_tell(output_file));
+    if (!dos_like_host(header.host_os) && header.file_type == type_binary)
+        print_text(", Warning! Binary file from a different OS");
+    print_text("  ");
+}
+
+bool data_verified() { return ~crc_register == header.file_crc && header.compressed_size == 0; }
+
+void close_output()
+{
+    if (output_file == nullptr)
+        return;
+    // A write that failed only at the final flush is a full disk too.
+    bool flushed = stream_flush(output_file);
+    bool device = is_device_stream(output_file);
+    close_stream(output_file);
+    output_file = nullptr;
+    if (!flushed && !device)
+        fatal_error("Can't write file. Disk full?");
+}
+
+int extract_volume_label()
+{
+    print("Extracting %s", display_name(name_buffer));
+    print_text("  ");
+    skip_member_data();
+    if (set_volume_label(name_buffer, options.label_drive, header.stamp) == 0) {
+        print_text("OK        \n");
+        return 1;
+    }
+    print_text("Set label error!\n");
+    ++error_count;
+    return 0;
+}
+
+}  // namespace
+
+int member_precheck()
+{
+    if (header.min_version_to_extract > highest_extract_version)
+        print("Unknown version: %d, ", header.min_version_to_extract);
+    else if (header.garbled && !options.ungarble)
+        print_text("File is password encrypted, ");
+    else if (header.method > highest_method)
+        print("Unknown method: %d, ", header.method);
+    else if (header.file_type != type_binary && header.file_type != type_text &&
+             header.file_type != type_directory && header.file_type != type_volume_label)
+        print("Unknown file type: %d, ", header.file_type);
+    else if (header.host_os == host_win95 && !lfn_mode && !options.win95_archive)
+        print_text("Requires WIN95 DOS support or -j option, ");
+    else
+        return 0;
+    skip_member();
+    return -1;
 }
 
 void skip_member_data()
 {
-    if (header.compressed_size == 0)
+    if (header.compressed_size <= 0)
         return;
     if (header.compressed_size < (int32_t)skip_read_limit) {
         uint8_t *scratch = static_cast<uint8_t *>(alloc_near(skip_read_limit));
@@ -32,20 +167,143 @@ void skip_member()
     skip_member_data();
 }
 
-const char *display_name(const char *path) { return path; }
+const char *display_name(const char *path)
+{
+    uint16_t components = 1;
+    for (uint16_t i = 1; path[i] != '\0'; ++i)
+        if (path[i] == '\\')
+            ++components;
+    uint16_t width = components >= 2 ? 26 : 13;
+    uint16_t length = text_copy(shown_path, path, path_size);
+    while (length < width)
+        shown_path[length++] = ' ';
+    shown_path[length] = '\0';
+    return shown_path;
+}
+
+void position_output(int32_t position, Stream *stream)
+{
+    stream_seek(stream, 0, seek_from_start);
+    if (position <= 0)
+        return;
+    if (header.file_type != type_text) {
+        stream_seek(stream, position, seek_from_start);
+        return;
+    }
+    uint8_t *buffer = static_cast<uint8_t *>(alloc_near(text_position_chunk));
+    for (int32_t done = 0; done < position;) {
+        poll_break();
+        int32_t left = position - done;
+        uint16_t chunk = left < text_position_chunk ? (uint16_t)left : text_position_chunk;
+        uint16_t got = stream_read(stream, buffer, chunk);
+        if (got < chunk)
+            fatal_error("Can't seek to position %ld in file", position);
+        done += got;
+    }
+    stream_seek(stream, stream_tell(stream), seek_from_start);
+    near_release(buffer);
+}
+
+void discard_partial_output(const char *path)
+{
+    // The member's read-only attribute may already be set: clear it on the file we
+    // wrote so that damaged data never stays behind. Devices are never touched.
+    set_attributes(path, 0);
+    delete_file(path);
+}
 
 int extract_member()
 {
-    print_text("Extraction not built yet, ");
-    skip_member();
-    return 0;
+    if (header.file_type == type_volume_label && !options.volume_label) {
+        skip_member_data();
+        return 0;
+    }
+    if (member_precheck() != 0) {
+        ++error_count;
+        return 0;
+    }
+    if (options.check_disk_space) {
+        uint32_t size = (uint32_t)header.original_size;
+        uint32_t clusters = cluster_size > 0 ? (size + cluster_size - 1u) / cluster_size * cluster_size : size;
+        if (disk_free_bytes(options.target_directory) < clusters + options.disk_reserve) {
+            print_text("Not enough disk space, ");
+            skip_member();
+            ++error_count;
+            return 0;
+        }
+    }
+    if (header.file_type == type_volume_label)
+        return extract_volume_label();
+
+    // A target too long for the path buffers is treated like one that cannot be opened.
+    bool fits = build_target();
+    int policy = fits ? existing_file_policy(target_path) : policy_extract;
+    if (fits && policy == policy_skip) {
+        skip_member();
+        return 0;
+    }
+    if (fits && policy == policy_skip_error) {
+        ++error_count;
+        skip_member();
+        return 0;
+    }
+    if (fits && policy == policy_declined) {
+        if (options.yes_new_name) {
+            skip_member();
+            return 0;
+        }
+        if (!new_filename_dialogue(target_path))
+            return 0;
+    }
+    if (!fits && !handle_open_failure())
+        return 0;
+    if ((header.file_type == type_binary || header.file_type == type_text) && !open_output())
+        return 0;
+    text_copy(current_target, target_path, current_target_size);
+
+    announce();
+    if (header.garbled)
+        prepare_decryption(header.password_modifier);
+    decode_member();
+
+    close_output();
+    set_file_time(current_target, header.stamp);
+    if (dos_like_host(header.host_os))
+        set_attributes(current_target, header.file_attributes);
+
+    if (data_verified()) {
+        print_text("OK        \n");
+        current_target[0] = '\0';
+        return 1;
+    }
+    print_text("CRC error!\n");
+    set_exit_code(3);
+    ++error_count;
+    int result = 1;
+    if (!options.keep_partial) {
+        discard_partial_output(current_target);
+        result = 0;
+    }
+    current_target[0] = '\0';
+    return result;
 }
 
 int test_member()
 {
-    print_text("Testing not built yet, ");
-    skip_member();
-    return 0;
+    if (member_precheck() != 0)
+        return 0;
+    print("Testing %s", display_name(name_buffer));
+    print_text("  ");
+    output_file = nullptr;
+    if (header.garbled)
+        prepare_decryption(header.password_modifier);
+    decode_member();
+    if (data_verified()) {
+        print_text("OK        \n");
+    } else {
+        print_text("CRC error!\n");
+        set_exit_code(3);
+        ++error_count;
+    }
+    return 1;
 }
-
-void discard_partial_output(const char *path) { delete_file(path); }

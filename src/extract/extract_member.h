@@ -6,6 +6,8 @@
 
 extern Stream *output_file;  // the member being written; none while testing
 
+// 0 when the member can be processed; -1 when it was refused (reported, skipped).
+int member_precheck();
 // 1 when the member counts as extracted.
 int extract_member();
 // 1 when the member was tested, whatever the CRC verdict.
@@ -14,7 +16,11 @@ int test_member();
 void skip_member_data();
 // "Skipped %s\n" with the member's name, then skip_member_data.
 void skip_member();
-// The path padded for the member's line (one static buffer).
+// Places a freshly opened output at a byte position (text members count characters).
+void position_output(int32_t position, Stream *stream);
+// The path padded for the member's line: 13 columns per component, at most 26. The
+// result lives in one static buffer.
 const char *display_name(const char *path);
-// Removes a half-written member file at the end of a run.
+// Removes a member file that must not stay: half-written at the end of a run, or
+// failed its CRC check. Only a regular file goes, whatever its attributes.
 void discard_partial_output(const char *path);

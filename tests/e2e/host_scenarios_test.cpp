@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -45,19 +46,26 @@ class HostScenario : public testing::TestWithParam<size_t> {};
 TEST_P(HostScenario, Runs)
 {
     const Scenario &s = all_scenarios()[GetParam()];
-    fs::path work = fs::path(E2E_WORK_DIR) / "host" / s.name;
+    // The run happens in sandbox/run, so that a file escaping the work folder lands
+    // in sandbox where it can be seen.
+    fs::path sandbox = fs::path(E2E_WORK_DIR) / "host" / s.name;
     std::error_code ignored;
-    fs::permissions(work, fs::perms::all, fs::perm_options::add, ignored);
-    for (auto &entry : fs::recursive_directory_iterator(work, ignored))
+    fs::permissions(sandbox, fs::perms::all, fs::perm_options::add, ignored);
+    for (auto &entry : fs::recursive_directory_iterator(sandbox, ignored))
         fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(work, ignored);
+    fs::remove_all(sandbox, ignored);
+    fs::path work = sandbox / "run";
     fs::create_directories(work);
     work = fs::canonical(work);
 
     std::string sfx = (work / "SFX.EXE").string();
     std::string stub = read_text_file(KOVSFXV_HOST);
     ASSERT_FALSE(stub.empty()) << "no host stub at " << KOVSFXV_HOST;
-    write_binary_file(sfx, s.no_stub ? stub : stub + as_string(s.archive));
+    if (!s.no_stub) {
+        stub.resize((stub.size() + stub_alignment - 1) / stub_alignment * stub_alignment, '\0');
+        stub += as_string(s.archive);
+    }
+    write_binary_file(sfx, stub);
     chmod(sfx.c_str(), 0755);
 
     for (const SetupFile &f : s.setup) {
@@ -83,8 +91,28 @@ TEST_P(HostScenario, Runs)
     EXPECT_EQ(run.exit_code, s.exit_code);
     EXPECT_EQ(run.error_output, "");
 
+    std::set<fs::path> allowed{work / "SFX.EXE"};
+    for (const SetupFile &f : s.setup)
+        allowed.insert(work / f.path);
+    for (const ExpectedFile &f : s.files)
+        if (!f.absent && f.path[0] != '/')
+            allowed.insert(work / f.path);
+    if (s.exact_tree) {
+        std::vector<fs::path> outside;
+        for (const auto &entry : fs::directory_iterator(sandbox))
+            if (entry.path() != work)
+                outside.push_back(entry.path());
+        EXPECT_TRUE(outside.empty()) << "written beside the work folder: " << outside.front();
+        for (const auto &entry : fs::recursive_directory_iterator(work)) {
+            bool known = allowed.count(entry.path()) > 0;
+            for (const fs::path &file : allowed)
+                known = known || (entry.is_directory() && file.string().rfind(entry.path().string() + "/", 0) == 0);
+            EXPECT_TRUE(known) << "unexpected file " << entry.path();
+        }
+    }
+
     for (const ExpectedFile &f : s.files) {
-        fs::path path = work / f.path;
+        fs::path path = f.path[0] == '/' ? fs::path(f.path) : work / f.path;
         if (f.absent) {
             EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << f.path << " should not exist";
             continue;

@@ -206,7 +206,8 @@ std::vector<Scenario> scenarios()
     list.push_back({.name = "bad_header",
                     .archive = bad_builder.finish(),
                     .args = {"-t"},
-                    .output = processing(created, created) + "Testing not built yet, Skipped A.TXT\n\nBad header\n",
+                    .output = processing(created, created) + "Testing A.TXT        " "  "
+                              "     \b\b\b\b\b   0%\b\b\b\b\b 100%\b\b\b\b\bOK        \n\nBad header\n",
                     .exit_code = 2});
     return list;
 }

@@ -6,7 +6,9 @@
 //   @SFX@    the self-extractor's path as the program shows it
 //   @DIR@    the work folder's path as the program shows it, with a final separator
 // The self-extractor is always called SFX.EXE, so the banner names it the same way
-// on both targets.
+// on both targets. Its stub is padded with zero bytes to a multiple of 4096 before
+// the archive is appended, so that member data lies at the same offsets (and is read
+// in the same chunks) whatever the stub's size.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -29,7 +31,8 @@ struct SetupFile {
 };
 
 struct ExpectedFile {
-    std::string path;                // relative to the work folder, '/' separated
+    std::string path;                // relative to the work folder, '/' separated; an
+                                     // absolute path is checked on host runs only
     std::optional<Bytes> content;    // exact bytes (LF line ends; see text)
     bool absent = false;             // the file must not exist
     bool directory = false;          // a folder must exist
@@ -51,7 +54,13 @@ struct Scenario {
     std::vector<ExpectedFile> files;
     Target target = Target::both;
     bool no_stub = false;  // the stub alone, without the archive
+    // The run may create nothing but the expected files (and their folders): the
+    // work folder then holds exactly SFX.EXE, the setup and the expected files, and
+    // nothing appears beside it.
+    bool exact_tree = false;
 };
+
+constexpr size_t stub_alignment = 4096;
 
 // Scenarios register themselves at start-up.
 std::vector<Scenario> &all_scenarios();

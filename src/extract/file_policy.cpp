@@ -1,0 +1,145 @@
+// file_policy.cpp -- the existing-file rules, folder creation and new names.
+#include "file_policy.h"
+
+#include "../archive/archive_format.h"
+#include "../archive/header_reader.h"
+#include "../archive/stamp.h"
+#include "../console/query.h"
+#include "../dos/file_services.h"
+#include "../dos/format.h"
+#include "../dos/text.h"
+#include "../full/driver.h"
+#include "../full/options.h"
+#include "extract_member.h"
+
+namespace {
+
+constexpr uint16_t target_size = 512;
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// The line that compares the member with the file on disk before "Overwrite? ".
+void print_comparison(const FileInfo &disk)
+{
+    char member_stamp[stamp_text_size];
+    char disk_stamp[stamp_text_size];
+    format_stamp(header.stamp, member_stamp);
+    format_stamp(disk.stamp, disk_stamp);
+    print("KOV %10ld %s, DISK %10ld %s\n", header.original_size, member_stamp + 2, (int32_t)disk.size, disk_stamp + 2);
+}
+
+int ask(const char *prompt) { return query_user(true, prompt) ? policy_extract : policy_declined; }
+
+}  // namespace
+
+int make_directories(const char *path, bool assume, uint8_t file_type)
+{
+    uint16_t start = 0;
+    if (path[0] != '\0' && path[1] == ':')
+        start = 2;
+    if (path[start] == '.' && path[start + 1] == '.' && is_separator(path[start + 2]))
+        start = (uint16_t)(start + 3);
+    else if (path[start] == '.' && is_separator(path[start + 1]))
+        start = (uint16_t)(start + 2);
+    else if (is_separator(path[start]))
+        start = (uint16_t)(start + 1);
+
+    bool asked = assume || options.yes_create_dir;
+    char prefix[target_size];
+    for (uint16_t i = start;; ++i) {
+        bool at_end = path[i] == '\0';
+        bool boundary = is_separator(path[i]) || (at_end && file_type == type_directory);
+        if (boundary && i > start && !is_separator(path[i - 1])) {
+            uint16_t length = i < target_size ? i : (uint16_t)(target_size - 1u);
+            memcpy(prefix, path, length);
+            prefix[length] = '\0';
+            int32_t attributes = get_attributes(prefix);
+            if (attributes < 0) {
+                if (!asked) {
+                    print("%s, Create this directory? ", display_name(path));
+                    asked = query_user(true, nullptr) != 0;
+                    if (!asked)
+                        return 1;
+                }
+                if (make_dir(prefix) != 0) {
+                    print("Can't make directory %s\n", prefix);
+                    return 1;
+                }
+            } else if ((attributes & attribute_directory) == 0) {
+                print("Can't make directory %s\n", prefix);
+                return 1;
+            }
+        }
+        if (at_end)
+            return 0;
+    }
+}
+
+int existing_file_policy(const char *target)
+{
+    bool continuation = (header.flags & flag_extended_position) != 0;
+    uint32_t member_stamp = header.stamp;
+    if (!file_exists(target)) {
+        if (options.freshen || continuation) {
+            print("%s does not exist, ", display_name(target));
+            return policy_skip;
+        }
+        make_directories(target, options.assume_yes != 0, header.file_type);
+        return policy_extract;
+    }
+    FileInfo disk;
+    if (get_file_info(target, disk) != 0) {
+        print("Can't open %s", target);
+        print_text(", ");
+        return policy_skip_error;
+    }
+    const char *shown = display_name(target);
+    if (options.only_new) {
+        print("%s exists, ", shown);
+        return policy_skip;
+    }
+    if (!options.skip_time_check && (options.freshen || options.update) && member_stamp <= disk.stamp) {
+        print("%s is same or newer, ", shown);
+        return policy_skip;
+    }
+    if (options.assume_yes && !options.skip_time_check && continuation && member_stamp != disk.stamp) {
+        print("%s is not the same date/time, ", shown);
+        return policy_skip_error;
+    }
+    if (options.assume_yes)
+        return policy_extract;
+    if (continuation && options.yes_append)
+        return policy_extract;
+    if (continuation) {
+        print(member_stamp != disk.stamp ? "%s is not the same date/time, " : "%s exists, ", shown);
+        format_text(message_buffer, message_buffer_size, "Append at position %ld? ",
+                    (int32_t)header.extended_file_position);
+        return ask(message_buffer);
+    }
+    if (options.yes_overwrite)
+        return policy_extract;
+    print_comparison(disk);
+    print(member_stamp <= disk.stamp ? "%s is same or newer, " : "%s exists, ", display_name(target));
+    return ask("Overwrite? ");
+}
+
+int new_filename_dialogue(char *target)
+{
+    if (query_user(true, "OK to extract to a new filename? ")) {
+        for (;;) {
+            if (options.yes_erase_typeahead)
+                flush_keyboard();
+            print_text("Enter new filename (C/R skips): ");
+            read_line(target, target_size);
+            if (target[0] == '\0')
+                break;
+            upcase_name(target);
+            if (existing_file_policy(target) == policy_extract)
+                return 1;
+        }
+    }
+    print("Skipped %s\n", name_buffer);
+    skip_member_data();
+    ++error_count;
+    return 0;
+}
