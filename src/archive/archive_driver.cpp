@@ -51,7 +51,7 @@ void reset_volume_state()
     archive_buffer_size = default_archive_buffer;
     if (options.diagnostics && options.diagnostic_letters != nullptr) {
         for (const char *p = options.diagnostic_letters; *p != '\0'; ++p) {
-            if (upcase_ascii(*p) == 'B') {
+            if (*p == 'b') {
                 uint32_t size = text_to_number(p + 1, nullptr);
                 if (size > 0 && size <= 0xFFF0u)
                     archive_buffer_size = (uint16_t)size;

@@ -382,7 +382,7 @@ bool diagnostic_letter(char letter)
     if (!options.diagnostics || options.diagnostic_letters == nullptr)
         return false;
     for (const char *p = options.diagnostic_letters; *p != '\0'; ++p)
-        if (upcase_ascii(*p) == upcase_ascii(letter))
+        if (*p == letter)
             return true;
     return false;
 }

@@ -101,5 +101,5 @@ int store_name(const char *pattern);
 void load_pattern(uint16_t index, char *pattern);
 // The help text, printed after the banner.
 void print_usage();
-// True when the -& letters contain letter.
+// True when the -& letters contain letter (as given: the letters are case-sensitive).
 bool diagnostic_letter(char letter);
