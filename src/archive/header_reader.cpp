@@ -26,8 +26,9 @@ namespace {
 const char *const read_failure = "Can't read file or unexpected end of file";
 constexpr uint8_t elf_magic[4] = {0x7F, 'E', 'L', 'F'};
 
-// Offset the initial search span counts from: 0 for an MZ image (an absolute
-// bound), the image end for an ELF host stub.
+// Offset the initial search span counts from: 0 for an MZ image and for a volume
+// file (an absolute bound), the image end for an ELF host stub. Set by
+// locate_image_end for the one search that follows it.
 uint32_t search_origin;
 
 uint16_t basic_size;  // N of the record in header_buffer
@@ -158,14 +159,18 @@ void locate_image_end(Stream *stream)
 int32_t find_archive_header(Stream *stream, bool unlimited)
 {
     uint32_t position = (uint32_t)stream_tell(stream);
+    uint32_t origin = search_origin;
+    search_origin = 0;
     if (search_limit == 0) {
         stream_seek(stream, 0, seek_from_end);
-        search_limit = (uint32_t)stream_tell(stream) - 2u;
+        uint32_t length = (uint32_t)stream_tell(stream);
+        // A file too short for a record leaves the limit at 0: nothing to search.
+        search_limit = length > 2u ? length - 2u : 0u;
         stream_seek(stream, (int32_t)position, seek_from_start);
     }
     uint32_t end = search_limit;
-    if (!unlimited && end > search_origin + initial_search_span)
-        end = search_origin + initial_search_span;
+    if (!unlimited && end > origin + initial_search_span)
+        end = origin + initial_search_span;
     while (position < end) {
         int byte = stream_get(stream);
         if (byte < 0)

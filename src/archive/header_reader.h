@@ -59,7 +59,8 @@ void find_own_executable();
 // Positions the stream at the end of the program's load image.
 void locate_image_end(Stream *stream);
 // The position of the first good record at or after the current one, or -1. The
-// initial search (unlimited 0) ends 100000 bytes past the search origin.
+// initial search (unlimited 0) ends at file offset 100000, or, right after
+// locate_image_end found an ELF host stub, 100000 bytes past that image's end.
 int32_t find_archive_header(Stream *stream, bool unlimited);
 // 0 at the end-of-archive marker, 1 when a record was read (the stream is then at the
 // member's data). A bad record ends the run.
