@@ -341,6 +341,29 @@ void add_devices(std::vector<Scenario> &list)
                     .exact_tree = true});
 }
 
+void add_volume_labels(std::vector<Scenario> &list)
+{
+    MemberSpec label;
+    label.name = "MYDISK";
+    label.file_type = kov::type_volume_label;
+    label.file_attributes = 0x08;
+    Bytes archive = archive_of({label, stored_member("README.TXT", readme)});
+    list.push_back({.name = "volume_label_skipped_without_its_switch",
+                    .archive = archive,
+                    .args = {"-y"},
+                    .output = header_lines() + extracting("README.TXT") + stored_progress() + ok() + "    1 file(s)\n",
+                    .files = {{.path = "README.TXT", .content = readme}},
+                    .exact_tree = true});
+    // Linux has no volume labels to set.
+    list.push_back({.name = "volume_label_that_cannot_be_set",
+                    .archive = archive,
+                    .args = {"-y", "-$C"},
+                    .output = header_lines() + extracting("MYDISK") + "Set label error!\n" + extracting("README.TXT") +
+                              stored_progress() + ok() + "    1 file(s)\n\nFound     1 error(s)!\n",
+                    .exit_code = 2,
+                    .target = Target::host_only});
+}
+
 void add_hostile_names(std::vector<Scenario> &list)
 {
     struct Hostile {
@@ -399,6 +422,7 @@ std::vector<Scenario> scenarios()
     add_garbled(list);
     add_foreign_hosts(list);
     add_devices(list);
+    add_volume_labels(list);
     add_hostile_names(list);
     return list;
 }

@@ -140,6 +140,15 @@ void add_answers(std::vector<Scenario> &list)
                               "\nCan't read file or unexpected end of file\n",
                     .exit_code = 2,
                     .setup = both});
+    // Discarding type-ahead concerns the keyboard only: redirected answers stay.
+    list.push_back({.name = "erase_type_ahead_keeps_redirected_answers",
+                    .archive = two,
+                    .args = {"-zr"},
+                    .input = "y\ny\ny\n",
+                    .output = header_lines() + "Continue extraction? " + question_a + extracting("A.TXT") +
+                              stored_progress() + ok() + question_b + extracting("B.TXT") + stored_progress() + ok() +
+                              "    2 file(s)\n",
+                    .setup = both});
     list.push_back({.name = "quit_in_the_middle_of_a_run",
                     .archive = two,
                     .input = "y\ny\nq\n",
