@@ -74,6 +74,14 @@ void add_targets(std::vector<Scenario> &list)
                     .setup = {{.path = "OUT", .directory = true}},
                     .files = {{.path = "OUT/NOTES.TXT", .content = notes}, {.path = "OUT/README.TXT", .content = readme}},
                     .exact_tree = true});
+    // -d: a member needs its size in whole clusters plus the reserve.
+    list.push_back({.name = "not_enough_disk_space",
+                    .archive = tree,
+                    .args = {"-y", "-d2147483647", "README.TXT"},
+                    .output = header_lines() + "Not enough disk space, Skipped README.TXT\n"
+                                               "    0 file(s)\n\nFound     2 error(s)!\n",
+                    .exit_code = 1,
+                    .exact_tree = true});
     list.push_back({.name = "test_members",
                     .archive = tree,
                     .args = {"-t"},
