@@ -1,5 +1,129 @@
-// lz_decoder.cpp -- placeholder until the methods 1-3 decoder exists: nothing is
-// decoded, so the member fails its CRC check.
+// lz_decoder.cpp -- the methods 1-3 decoder: block headers, symbols and the window.
 #include "lz_decoder.h"
 
-void decode_lz_member() {}
+#include "../archive/header_reader.h"
+#include "../console/progress.h"
+#include "../dos/heap.h"
+#include "../full/driver.h"
+#include "bit_input.h"
+#include "code_tables.h"
+#include "member_decoder.h"
+
+uint8_t *lz_window;
+uint16_t block_remaining;
+
+namespace {
+
+// Hands the full window to the sink; remaining already counts the whole match.
+void flush_window(int32_t remaining)
+{
+    show_progress(header.original_size - remaining);
+    write_member_data(lz_window, lz_window_size);
+}
+
+}  // namespace
+
+void begin_lz_decoding()
+{
+    block_remaining = 0;
+    symbol_table = alloc_far(2u * main_table_size);
+    far_fill(symbol_table, 0, 2u * main_table_size);
+    small_table = alloc_far(2u * small_table_size);
+    far_fill(small_table, 0, 2u * small_table_size);
+    start_bit_input();
+}
+
+void end_lz_decoding()
+{
+    far_release(small_table);
+    far_release(symbol_table);
+    small_table = far_null();
+    symbol_table = far_null();
+}
+
+uint16_t next_symbol()
+{
+    if (block_remaining == 0) {
+        block_remaining = take_bits(16);  // 0 stands for 65536
+        if (!read_small_lengths(length_code_symbols, 5, 3) || !read_symbol_lengths() ||
+            !read_small_lengths(distance_symbols, 5, no_special_index))
+            return bad_symbol;
+    }
+    --block_remaining;
+    return decode_with_table(symbol_table, main_table_bits, symbol_lengths, main_symbols);
+}
+
+int32_t next_distance()
+{
+    uint16_t code = decode_with_table(small_table, small_table_bits, small_lengths, distance_symbols);
+    if (code == bad_symbol)
+        return -1;
+    if (code == 0)
+        return 0;
+    uint16_t extra = (uint16_t)(code - 1);
+    return (int32_t)((1u << extra) + take_bits(extra));
+}
+
+bool decode_lz_portable()
+{
+    int32_t remaining = header.original_size;
+    uint16_t position = 0;
+    while (remaining > 0) {
+        uint16_t symbol = next_symbol();
+        if (symbol < 256) {
+            lz_window[position++] = (uint8_t)symbol;
+            --remaining;
+            if (position == lz_window_size) {
+                flush_window(remaining);
+                position = 0;
+            }
+            continue;
+        }
+        if (symbol == bad_symbol)
+            return false;
+        uint16_t length = (uint16_t)(symbol - 253);
+        remaining -= length;  // a final match is copied whole, even past the size
+        int32_t distance = next_distance();
+        if (distance < 0)
+            return false;
+        uint16_t source = match_source(position, (uint32_t)distance);
+        if (position < lz_window_size - longest_match && source < lz_window_size - longest_match) {
+            // Neither end can wrap: a plain forward copy, overlap repeating the pattern.
+            uint8_t *to = lz_window + position;
+            const uint8_t *from = lz_window + source;
+            for (uint16_t i = 0; i < length; ++i)
+                to[i] = from[i];
+            position = (uint16_t)(position + length);
+            continue;
+        }
+        for (uint16_t i = 0; i < length; ++i) {
+            lz_window[position++] = lz_window[source++];
+            if (source == lz_window_size)
+                source = 0;
+            if (position == lz_window_size) {
+                flush_window(remaining);
+                position = 0;
+            }
+        }
+    }
+    if (position > 0)
+        write_member_data(lz_window, position);
+    return true;
+}
+
+void decode_lz_member_with(bool (*symbol_loop)())
+{
+    lz_window = static_cast<uint8_t *>(alloc_near(lz_window_size));
+    // Valid data never reads the window before writing it; damaged data reads zeros.
+    for (uint16_t i = 0; i < lz_window_size; ++i)
+        lz_window[i] = 0;
+    begin_lz_decoding();
+    show_progress(0);
+    if (!symbol_loop())
+        report_bad_table();
+    end_lz_decoding();
+    near_release(lz_window);
+    lz_window = nullptr;
+}
+
+void decode_lz_member() { decode_lz_member_with(decode_lz_symbols); }

@@ -1,6 +1,6 @@
 // kovpack.cpp -- the host tool that makes archives and self-extractors.
 //
-//   kovpack create [options] ARCHIVE INPUT...   pack files and folders
+//   kovpack create [options] ARCHIVE INPUT...   pack files and folders (-m 0-3: method)
 //   kovpack join STUB ARCHIVE OUTPUT            stub + archive = self-extractor
 //   kovpack list FILE                           list an archive or a self-extractor
 #include <sys/stat.h>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "archive_writer.h"
+#include "compressor.h"
 #include "core_reader.h"
 
 namespace fs = std::filesystem;
@@ -32,6 +33,7 @@ void usage()
                  "      -o HOST      host OS number of the members (0 MS-DOS, 2 UNIX, 10 WIN95)\n"
                  "      -t PATTERN   store files whose name ends in PATTERN as text (repeatable)\n"
                  "      -g PASSWORD  garble every file with the built-in scheme\n"
+                 "      -m METHOD    0 store, 1 best compression (default), 2 lazy, 3 fast\n"
                  "  kovpack join STUB ARCHIVE OUTPUT\n"
                  "  kovpack list FILE\n";
 }
@@ -83,6 +85,7 @@ struct PackOptions {
     uint8_t host_os = kov::host_ms_dos;
     std::vector<std::string> text_suffixes;
     std::string password;
+    uint8_t method = 1;
 };
 
 bool is_text(const std::string &name, const PackOptions &options)
@@ -129,8 +132,16 @@ void add_path(kov::ArchiveBuilder &builder, const fs::path &path, const fs::path
     if (!read_file(path.string(), member.data))
         throw std::runtime_error("can't read " + path.string());
     member.file_type = is_text(member.name, options) ? kov::type_text : kov::type_binary;
+    if (options.method != 0) {
+        kov::MemberSpec packed = kov::compressed_member(member.name, member.data, options.method, !options.password.empty());
+        member.method = packed.method;
+        member.original_size = packed.original_size;
+        member.file_crc = packed.file_crc;
+        member.data = std::move(packed.data);
+    }
     if (!options.password.empty()) {
-        member.file_crc = kov::crc32_of(member.data);
+        if (!member.file_crc)
+            member.file_crc = kov::crc32_of(member.data);
         member.flags |= kov::flag_garbled;
         kov::garble(member.data, options.password, 0);
     }
@@ -159,6 +170,8 @@ int create(int argc, char **argv)
             options.text_suffixes.push_back(value);
         else if (flag == "-g")
             options.password = value;
+        else if (flag == "-m" && value.size() == 1 && value[0] >= '0' && value[0] <= '3')
+            options.method = uint8_t(value[0] - '0');
         else {
             usage();
             return 2;

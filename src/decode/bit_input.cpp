@@ -1,0 +1,32 @@
+// bit_input.cpp -- fetching the compressed bytes behind the bit reader.
+#include "bit_input.h"
+
+#include "../archive/header_reader.h"
+#include "../console/progress.h"
+#include "../crypt/garble.h"
+
+uint16_t bit_buffer;
+uint8_t held_bits;
+uint8_t held_count;
+
+uint8_t fetch_compressed_byte()
+{
+    uint8_t byte = 0;
+    if (header.compressed_size > 0) {
+        --header.compressed_size;
+        // A read past the end of the file gives 0xFF, the low byte of -1.
+        byte = (uint8_t)stream_get(archive_file);
+    }
+    if (header.garbled)
+        decrypt_bytes(&byte, 1);
+    return byte;
+}
+
+void start_bit_input()
+{
+    bit_buffer = 0;
+    held_bits = 0;
+    held_count = 0;
+    refill_bits(16);
+    debug_memory_report();
+}

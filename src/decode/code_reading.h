@@ -1,0 +1,114 @@
+// code_reading.h -- the code-length lists and the table lookup, written once over
+// any bit reader that offers the 16-bit look-ahead of bit_input.h.
+//
+// A reader provides peek() (the next 16 bits, earliest at bit 15), skip(n) and
+// take(n) for n from 0 to 16. The portable reader of bit_input.h and the host's
+// wide reader both use these, so they consume the same bits and reject the same
+// damaged lists at the same point.
+#pragma once
+#include <stdint.h>
+
+#include "code_tables.h"
+
+// decode_with_table over a reader.
+template <class Bits>
+inline uint16_t decode_symbol(Bits &bits, FarPtr table, uint16_t table_bits, const uint8_t *lengths,
+                              uint16_t symbol_count)
+{
+    uint16_t window = bits.peek();
+    uint16_t v = far_get16(table, (uint16_t)(window >> (16 - table_bits)));
+    if (v >= symbol_count) {
+        // Valid codes end within the look-ahead; a walk that would test bits below
+        // bit 0 only comes from damaged tables.
+        uint16_t mask = (uint16_t)(1u << (15 - table_bits));
+        do {
+            if (mask == 0 || v >= tree_nodes)
+                return bad_symbol;
+            v = (window & mask) ? right_child[v] : left_child[v];
+            mask = (uint16_t)(mask >> 1);
+        } while (v >= symbol_count);
+    }
+    bits.skip(lengths[v]);
+    return v;
+}
+
+// read_small_lengths over a reader.
+template <class Bits>
+bool read_small_lengths_with(Bits &bits, uint16_t symbol_count, uint16_t count_bits, uint16_t special_index)
+{
+    uint16_t n = bits.take(count_bits);
+    if (n == 0) {
+        // One symbol, coded in no bits at all.
+        uint16_t only = bits.take(count_bits);
+        if (only >= symbol_count)
+            return false;
+        for (uint16_t i = 0; i < symbol_count; ++i)
+            small_lengths[i] = 0;
+        for (uint16_t i = 0; i < small_table_size; ++i)
+            far_put16(small_table, i, only);
+        return true;
+    }
+    if (n > symbol_count)
+        return false;
+    uint16_t i = 0;
+    while (i < n) {
+        // 0-6 in three bits; 7 and up as 111, one 1 bit per step above 7, then a 0.
+        uint16_t window = bits.peek();
+        uint16_t length = (uint16_t)(window >> 13);
+        if (length == 7) {
+            for (uint16_t mask = 0x1000; (window & mask) != 0; mask = (uint16_t)(mask >> 1))
+                ++length;
+            if (length > longest_code)
+                return false;
+            bits.skip((uint16_t)(length - 3));
+        } else {
+            bits.skip(3);
+        }
+        small_lengths[i++] = (uint8_t)length;
+        if (i == special_index) {
+            uint16_t zeros = bits.take(2);
+            while (zeros-- > 0 && i < symbol_count)
+                small_lengths[i++] = 0;
+        }
+    }
+    while (i < symbol_count)
+        small_lengths[i++] = 0;
+    return build_code_table(symbol_count, small_lengths, small_table_bits, small_table, small_table_size);
+}
+
+// read_symbol_lengths over a reader; small_table holds the code-length code.
+template <class Bits>
+bool read_symbol_lengths_with(Bits &bits)
+{
+    uint16_t n = bits.take(9);
+    if (n == 0) {
+        uint16_t only = bits.take(9);
+        if (only >= main_symbols)
+            return false;
+        for (uint16_t i = 0; i < main_symbols; ++i)
+            symbol_lengths[i] = 0;
+        for (uint16_t i = 0; i < main_table_size; ++i)
+            far_put16(symbol_table, i, only);
+        return true;
+    }
+    if (n > main_symbols)
+        return false;
+    uint16_t i = 0;
+    while (i < n) {
+        uint16_t code = decode_symbol(bits, small_table, small_table_bits, small_lengths, length_code_symbols);
+        if (code == bad_symbol)
+            return false;
+        if (code > 2) {
+            symbol_lengths[i++] = (uint8_t)(code - 2);
+            continue;
+        }
+        uint16_t zeros = code == 0 ? 1 : code == 1 ? (uint16_t)(bits.take(4) + 3) : (uint16_t)(bits.take(9) + 20);
+        if (zeros > main_symbols - i)
+            return false;
+        while (zeros-- > 0)
+            symbol_lengths[i++] = 0;
+    }
+    while (i < main_symbols)
+        symbol_lengths[i++] = 0;
+    return build_code_table(main_symbols, symbol_lengths, main_table_bits, symbol_table, main_table_size);
+}

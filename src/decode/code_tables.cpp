@@ -1,0 +1,127 @@
+// code_tables.cpp -- building the lookup tables of a block and the portable reads.
+#include "code_tables.h"
+
+#include "../archive/header_reader.h"
+#include "../dos/file_services.h"
+#include "../dos/format.h"
+#include "bit_input.h"
+#include "code_reading.h"
+
+uint8_t symbol_lengths[main_symbols];
+uint8_t small_lengths[length_code_symbols];
+FarPtr symbol_table;
+FarPtr small_table;
+uint16_t left_child[tree_nodes];
+uint16_t right_child[tree_nodes];
+
+namespace {
+
+// The reader of bit_input.h in the form code_reading.h expects.
+struct PortableBits {
+    uint16_t peek() const { return bit_buffer; }
+    void skip(uint16_t n) { refill_bits(n); }
+    uint16_t take(uint16_t n) { return take_bits(n); }
+};
+
+constexpr uint16_t garbled_pause_seconds = 5;
+
+}  // namespace
+
+bool build_code_table(uint16_t symbol_count, const uint8_t *lengths, uint16_t table_bits, FarPtr table,
+                      uint16_t table_size)
+{
+    // All arithmetic is on 16-bit values and wraps: a complete code sums to 65536.
+    uint16_t count[longest_code + 1] = {};
+    uint16_t start[longest_code + 2];
+    uint16_t weight[longest_code + 1];
+    for (uint16_t s = 0; s < symbol_count; ++s)
+        if (lengths[s] != 0)
+            ++count[lengths[s]];
+    start[1] = 0;
+    for (uint16_t i = 1; i <= longest_code; ++i)
+        start[i + 1] = (uint16_t)(start[i] + (count[i] << (longest_code - i)));
+    if (start[longest_code + 1] != 0)
+        return false;
+
+    uint16_t shift = (uint16_t)(longest_code - table_bits);
+    for (uint16_t i = 1; i <= table_bits; ++i) {
+        start[i] = (uint16_t)(start[i] >> shift);
+        weight[i] = (uint16_t)(1u << (table_bits - i));
+    }
+    for (uint16_t i = (uint16_t)(table_bits + 1); i <= longest_code; ++i)
+        weight[i] = (uint16_t)(1u << (longest_code - i));
+
+    // Entries from the first long code's prefix up become tree roots.
+    uint16_t first_root = (uint16_t)(start[table_bits + 1] >> shift);
+    if (first_root != 0)
+        for (uint16_t i = first_root; i < (1u << table_bits); ++i)
+            far_put16(table, i, 0);
+
+    uint16_t next_node = symbol_count;
+    uint16_t bit_mask = (uint16_t)(1u << (15 - table_bits));
+    for (uint16_t s = 0; s < symbol_count; ++s) {
+        uint16_t length = lengths[s];
+        if (length == 0)
+            continue;
+        uint16_t k = start[length];
+        uint16_t next = (uint16_t)(k + weight[length]);
+        if (length <= table_bits) {
+            // next can only pass the table when damaged lengths wrapped start[].
+            if ((uint32_t)k + weight[length] > table_size)
+                return false;
+            for (uint16_t i = k; i < next; ++i)
+                far_put16(table, i, s);
+        } else {
+            // Walk down from the table entry, making nodes where none exist yet.
+            uint16_t index = (uint16_t)(k >> shift);
+            uint16_t *cell = nullptr;  // null: the cell is table[index]
+            for (uint16_t step = (uint16_t)(length - table_bits); step > 0; --step) {
+                uint16_t value = cell != nullptr ? *cell : far_get16(table, index);
+                if (value == 0) {
+                    if (next_node >= tree_nodes)
+                        return false;
+                    left_child[next_node] = 0;
+                    right_child[next_node] = 0;
+                    value = next_node++;
+                    if (cell != nullptr)
+                        *cell = value;
+                    else
+                        far_put16(table, index, value);
+                }
+                cell = (k & bit_mask) != 0 ? &right_child[value] : &left_child[value];
+                k = (uint16_t)(k << 1);
+            }
+            *cell = s;
+        }
+        start[length] = next;
+    }
+    return true;
+}
+
+bool read_small_lengths(uint16_t symbol_count, uint16_t count_bits, uint16_t special_index)
+{
+    PortableBits bits;
+    return read_small_lengths_with(bits, symbol_count, count_bits, special_index);
+}
+
+bool read_symbol_lengths()
+{
+    PortableBits bits;
+    return read_symbol_lengths_with(bits);
+}
+
+uint16_t decode_with_table(FarPtr table, uint16_t table_bits, const uint8_t *lengths, uint16_t symbol_count)
+{
+    PortableBits bits;
+    return decode_symbol(bits, table, table_bits, lengths, symbol_count);
+}
+
+void report_bad_table()
+{
+    if (header.garbled) {
+        pause_seconds(garbled_pause_seconds);
+        print_text("Bad file data or bad password, ");
+    } else {
+        print_text("Bad file data, ");
+    }
+}

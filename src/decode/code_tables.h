@@ -1,0 +1,49 @@
+// code_tables.h -- the canonical Huffman codes of a block: their length lists, the
+// direct lookup tables with trees below them, and the one lookup procedure.
+//
+// A table or node entry below the code's symbol count is that symbol; one at or
+// above it is an internal node whose children are left_child[v] and right_child[v].
+#pragma once
+#include <stdint.h>
+
+#include "../dos/far_memory.h"
+
+constexpr uint16_t main_symbols = 510;         // 0-255 literals, 256-509 lengths 3-256
+constexpr uint16_t length_code_symbols = 19;   // the code-length code
+constexpr uint16_t distance_symbols = 17;
+constexpr uint16_t main_table_bits = 12;
+constexpr uint16_t main_table_size = 4096;
+constexpr uint16_t small_table_bits = 8;
+constexpr uint16_t small_table_size = 256;
+constexpr uint16_t longest_code = 16;
+constexpr uint16_t tree_nodes = 2 * main_symbols - 1;  // 1019: every node a 510-symbol code can need
+constexpr uint16_t no_special_index = 0xFFFF;
+// decode_with_table's answer when a tree walk leaves the 16 bits of look-ahead,
+// which no code of 16 bits or less does.
+constexpr uint16_t bad_symbol = 0xFFFF;
+
+extern uint8_t symbol_lengths[main_symbols];
+extern uint8_t small_lengths[length_code_symbols];
+extern FarPtr symbol_table;  // main_table_size entries of 16 bits
+extern FarPtr small_table;   // small_table_size entries of 16 bits
+extern uint16_t left_child[tree_nodes];
+extern uint16_t right_child[tree_nodes];
+
+// Builds a direct table of 2^table_bits entries with trees for the longer codes.
+// False for a bad table: lengths that do not fill the code space a whole number of
+// times, a code that runs off the table, or more tree nodes than the arrays hold.
+bool build_code_table(uint16_t symbol_count, const uint8_t *lengths, uint16_t table_bits, FarPtr table,
+                      uint16_t table_size);
+
+// The reads below use the bit reader of bit_input.h; each is false for a bad table.
+// Lengths of the code-length code (19, 5, 3) or the distance code (17, 5, none).
+bool read_small_lengths(uint16_t symbol_count, uint16_t count_bits, uint16_t special_index);
+// The 510 main lengths, coded with the code-length code in small_table.
+bool read_symbol_lengths();
+// The next symbol of a code, its bits consumed; bad_symbol when damaged tables send
+// the walk below the look-ahead.
+uint16_t decode_with_table(FarPtr table, uint16_t table_bits, const uint8_t *lengths, uint16_t symbol_count);
+
+// The bad-table verdict on the member's line: "Bad file data, ", or for a garbled
+// member, after a 5-second pause, "Bad file data or bad password, ".
+void report_bad_table();

@@ -1,0 +1,79 @@
+// huffman_lengths.cpp -- package-merge over the used symbols.
+//
+// Level 0 holds the leaves alone; each higher level merges the leaves with the
+// pairs of the level below. Taking the 2n - 2 lightest items of the top level, each
+// leaf's code length is the number of levels whose selection reaches it, and the
+// selection of a level is always a prefix of its list, so counts are enough.
+#include "huffman_lengths.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace kov::lz {
+
+void huffman_lengths(const uint32_t *frequencies, unsigned count, unsigned max_length, uint8_t *lengths)
+{
+    std::fill(lengths, lengths + count, uint8_t(0));
+    std::vector<unsigned> used;
+    for (unsigned s = 0; s < count; ++s)
+        if (frequencies[s] != 0)
+            used.push_back(s);
+    size_t n = used.size();
+    if (n == 0)
+        return;
+    if (n == 1) {
+        lengths[used[0]] = 1;
+        return;
+    }
+    std::stable_sort(used.begin(), used.end(),
+                     [&](unsigned a, unsigned b) { return frequencies[a] < frequencies[b]; });
+
+    // levels[d][i] = (weight, is a package)
+    std::vector<std::vector<std::pair<uint64_t, bool>>> levels(max_length);
+    for (unsigned s : used)
+        levels[0].push_back({frequencies[s], false});
+    for (unsigned d = 1; d < max_length; ++d) {
+        const auto &below = levels[d - 1];
+        auto &merged = levels[d];
+        merged.reserve(n + below.size() / 2);
+        size_t leaf = 0, pair = 0, pairs = below.size() / 2;
+        while (leaf < n || pair < pairs) {
+            uint64_t package = pair < pairs ? below[2 * pair].first + below[2 * pair + 1].first : 0;
+            if (leaf < n && (pair >= pairs || frequencies[used[leaf]] <= package)) {
+                merged.push_back({frequencies[used[leaf]], false});
+                ++leaf;
+            } else {
+                merged.push_back({package, true});
+                ++pair;
+            }
+        }
+    }
+    size_t take = 2 * n - 2;
+    for (unsigned d = max_length; d-- > 0;) {
+        size_t packages = 0;
+        for (size_t i = 0; i < take; ++i)
+            packages += levels[d][i].second ? 1 : 0;
+        for (size_t i = 0; i < take - packages; ++i)
+            ++lengths[used[i]];
+        take = 2 * packages;
+    }
+}
+
+void canonical_codes(const uint8_t *lengths, unsigned count, uint16_t *codes)
+{
+    unsigned per_length[longest_code_limit + 2] = {};
+    for (unsigned s = 0; s < count; ++s)
+        ++per_length[lengths[s]];
+    per_length[0] = 0;
+    unsigned next[longest_code_limit + 2] = {};
+    unsigned code = 0;
+    for (unsigned length = 1; length <= longest_code_limit; ++length) {
+        code = (code + per_length[length - 1]) << 1;
+        next[length] = code;
+    }
+    for (unsigned s = 0; s < count; ++s)
+        codes[s] = lengths[s] != 0 ? uint16_t(next[lengths[s]]++) : 0;
+}
+
+}  // namespace kov::lz

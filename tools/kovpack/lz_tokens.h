@@ -1,0 +1,66 @@
+// lz_tokens.h -- what the encoder's parsers produce and the block writer codes:
+// literals and matches, their symbols and distance codes, and an MSB-first bit writer.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kov::lz {
+
+constexpr unsigned window_size = 26624;  // farthest a match may reach back
+constexpr unsigned min_match = 3;
+constexpr unsigned max_match = 256;
+constexpr unsigned main_symbols = 510;  // 0-255 literals, 256-509 lengths 3-256
+constexpr unsigned distance_codes = 17;
+constexpr unsigned length_code_symbols = 19;
+constexpr unsigned longest_code = 16;
+constexpr unsigned max_block_symbols = 65536;
+
+// One literal or match. For a match, v is its distance minus one.
+struct Token {
+    uint16_t symbol;  // main symbol
+    uint16_t v;
+};
+
+inline Token literal_token(uint8_t byte) { return Token{byte, 0}; }
+inline Token match_token(unsigned length, unsigned distance)
+{
+    return Token{uint16_t(length - min_match + 256), uint16_t(distance - 1)};
+}
+inline bool is_match(const Token &t) { return t.symbol >= 256; }
+inline unsigned match_length(const Token &t) { return t.symbol - 256u + min_match; }
+
+// Distance code k of v: 0 for v = 0, else the bit length of v (k - 1 extra bits).
+inline unsigned distance_code(unsigned v) { return v == 0 ? 0 : 32 - unsigned(__builtin_clz(v)); }
+inline unsigned distance_extra_bits(unsigned code) { return code == 0 ? 0 : code - 1; }
+
+// Bits go out most significant first, as the decoder takes them.
+class BitWriter {
+public:
+    void put(uint32_t value, unsigned count)
+    {
+        if (count == 0)
+            return;
+        accumulator_ = (accumulator_ << count) | (value & ((uint64_t(1) << count) - 1));
+        pending_ += count;
+        while (pending_ >= 8) {
+            pending_ -= 8;
+            out_.push_back(uint8_t(accumulator_ >> pending_));
+        }
+    }
+    uint64_t bit_count() const { return uint64_t(out_.size()) * 8 + pending_; }
+    // Pads the last byte with zeros and hands the bytes over.
+    std::vector<uint8_t> finish()
+    {
+        if (pending_ > 0)
+            put(0, 8 - pending_);
+        return std::move(out_);
+    }
+
+private:
+    std::vector<uint8_t> out_;
+    uint64_t accumulator_ = 0;
+    unsigned pending_ = 0;
+};
+
+}  // namespace kov::lz

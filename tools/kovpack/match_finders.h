@@ -1,0 +1,178 @@
+// match_finders.h -- the encoder's searches for earlier occurrences within the
+// window: hash chains (lazy and greedy parsing) and binary trees (every match length
+// at a position, for the optimal parser).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "lz_tokens.h"
+
+namespace kov::lz {
+
+constexpr unsigned ring_size = 32768;  // a power of two above window_size
+constexpr unsigned ring_mask = ring_size - 1;
+
+struct Match {
+    uint16_t length;
+    uint16_t distance;
+};
+
+// Bytes equal at a and b, up to limit.
+inline unsigned common_length(const uint8_t *a, const uint8_t *b, unsigned limit)
+{
+    unsigned n = 0;
+    while (n + 8 <= limit) {
+        uint64_t x, y;
+        std::memcpy(&x, a + n, 8);
+        std::memcpy(&y, b + n, 8);
+        if (x != y)
+            return n + unsigned(__builtin_ctzll(x ^ y) >> 3);
+        n += 8;
+    }
+    while (n < limit && a[n] == b[n])
+        ++n;
+    return n;
+}
+
+inline uint32_t hash3(const uint8_t *p, unsigned bits)
+{
+    uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    return (v * 0x9E3779B1u) >> (32 - bits);
+}
+
+class HashChains {
+public:
+    static constexpr unsigned hash_bits = 15;
+
+    HashChains(const uint8_t *data, size_t size) : data_(data), size_(size), head_(1u << hash_bits, -1), prev_(ring_size, -1) {}
+
+    // Adds every position below end to the chains.
+    void insert_up_to(size_t end)
+    {
+        if (end + min_match > size_)
+            end = size_ >= min_match ? size_ - min_match + 1 : 0;
+        for (; next_ < end; ++next_) {
+            uint32_t h = hash3(data_ + next_, hash_bits);
+            prev_[next_ & ring_mask] = head_[h];
+            head_[h] = int32_t(next_);
+        }
+        if (next_ < end)
+            next_ = end;
+    }
+
+    // The longest match at pos (positions below pos inserted first), searching at
+    // most depth candidates and stopping at nice bytes.
+    Match longest(size_t pos, unsigned depth, unsigned nice)
+    {
+        insert_up_to(pos);
+        Match best{0, 0};
+        size_t left = size_ - pos;
+        if (left < min_match)
+            return best;
+        unsigned limit = left < max_match ? unsigned(left) : max_match;
+        if (nice > limit)
+            nice = limit;
+        const uint8_t *here = data_ + pos;
+        int32_t candidate = head_[hash3(here, hash_bits)];
+        unsigned best_length = min_match - 1;
+        while (candidate >= 0 && depth-- > 0) {
+            size_t distance = pos - size_t(candidate);
+            if (distance > window_size)
+                break;
+            const uint8_t *there = data_ + candidate;
+            if (there[best_length] == here[best_length] && there[0] == here[0]) {
+                unsigned length = common_length(here, there, limit);
+                if (length > best_length) {
+                    best_length = length;
+                    best = Match{uint16_t(length), uint16_t(distance)};
+                    if (length >= nice)
+                        break;
+                }
+            }
+            candidate = prev_[size_t(candidate) & ring_mask];
+        }
+        return best;
+    }
+
+private:
+    const uint8_t *data_;
+    size_t size_;
+    size_t next_ = 0;
+    std::vector<int32_t> head_;
+    std::vector<int32_t> prev_;
+};
+
+// Binary trees over the positions of each hash bucket, ordered by the bytes that
+// follow them. Each step inserts the position and reports the matches of strictly
+// increasing length that the descent meets (nearest first for each length).
+class BinaryTrees {
+public:
+    static constexpr unsigned hash_bits = 16;
+
+    BinaryTrees(const uint8_t *data, size_t size) : data_(data), size_(size), head_(1u << hash_bits, -1), children_(2 * ring_size, -1) {}
+
+    // Inserts pos and appends its matches to out; returns how many were appended.
+    unsigned advance(size_t pos, unsigned depth, unsigned nice, std::vector<Match> *out)
+    {
+        size_t left = size_ - pos;
+        if (left < min_match)
+            return 0;
+        unsigned limit = left < max_match ? unsigned(left) : max_match;
+        if (nice > limit)
+            nice = limit;
+        const uint8_t *here = data_ + pos;
+        uint32_t h = hash3(here, hash_bits);
+        int32_t node = head_[h];
+        head_[h] = int32_t(pos);
+        int32_t *pending_less = &children_[2 * (pos & ring_mask)];
+        int32_t *pending_greater = pending_less + 1;
+        unsigned less_length = 0, greater_length = 0, best = min_match - 1, found = 0;
+        while (node >= 0 && pos - size_t(node) <= window_size && depth-- > 0) {
+            const uint8_t *there = data_ + node;
+            unsigned length = less_length < greater_length ? less_length : greater_length;
+            length += common_length(here + length, there + length, limit - length);
+            int32_t *node_children = &children_[2 * (size_t(node) & ring_mask)];
+            if (length > best) {
+                best = length;
+                if (out)
+                    out->push_back(Match{uint16_t(length), uint16_t(pos - size_t(node))});
+                ++found;
+                if (length >= nice) {
+                    *pending_less = node_children[0];
+                    *pending_greater = node_children[1];
+                    return found;
+                }
+            }
+            if (length >= limit) {
+                // Equal as far as can be compared: take its place.
+                *pending_less = node_children[0];
+                *pending_greater = node_children[1];
+                return found;
+            }
+            if (there[length] < here[length]) {
+                *pending_less = node;
+                pending_less = &node_children[1];
+                less_length = length;
+                node = *pending_less;
+            } else {
+                *pending_greater = node;
+                pending_greater = &node_children[0];
+                greater_length = length;
+                node = *pending_greater;
+            }
+        }
+        *pending_less = -1;
+        *pending_greater = -1;
+        return found;
+    }
+
+private:
+    const uint8_t *data_;
+    size_t size_;
+    std::vector<int32_t> head_;
+    std::vector<int32_t> children_;
+};
+
+}  // namespace kov::lz
