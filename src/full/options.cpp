@@ -341,8 +341,10 @@ void finish_options()
 
 int store_name(const char *pattern)
 {
-    uint16_t length = (uint16_t)strlen(pattern);
-    char *copy = static_cast<char *>(near_alloc((uint16_t)(length + 1u)));
+    size_t full_length = strlen(pattern);
+    // A text too long for any near block (a host argument can be) cannot be stored.
+    uint16_t length = (uint16_t)full_length;
+    char *copy = full_length < 0xFFFFu ? static_cast<char *>(near_alloc((uint16_t)(length + 1u))) : nullptr;
     if (copy == nullptr) {
         print("No available memory to store %s\n", pattern);
         return -1;

@@ -468,6 +468,13 @@ TEST_F(OptionsTest, NameTooLargeForNearMemory)
     std::string output = captured([] { EXPECT_EQ(store_name(huge.c_str()), -1); });
     EXPECT_EQ(output, "No available memory to store " + huge + "\n");
     EXPECT_EQ(name_store.count, 0);
+    // Lengths that do not fit 16 bits must not wrap into a small block.
+    for (size_t length : {65535u, 65536u, 65537u}) {
+        huge.assign(length, 'x');
+        output = captured([] { EXPECT_EQ(store_name(huge.c_str()), -1); });
+        EXPECT_EQ(output.rfind("No available memory to store ", 0), 0u) << length;
+        EXPECT_EQ(name_store.count, 0) << length;
+    }
 }
 
 TEST_F(OptionsTest, BuiltinCommandLine)
