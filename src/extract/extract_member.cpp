@@ -41,8 +41,8 @@ bool build_target()
         make_target_name(relative, path_size, name_buffer);
     }
     uint16_t length = text_copy(target_path, options.target_directory, path_size);
-    uint16_t added = text_append(target_path, relative, path_size);
-    return added - length == strlen(relative) && strlen(relative) + 1u < path_size;
+    uint16_t total = text_append(target_path, relative, path_size);
+    return (size_t)(total - length) == strlen(relative);
 }
 
 // The output could not be opened (or the target cannot be): a new name, or a skip.
