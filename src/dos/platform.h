@@ -63,6 +63,19 @@ void ignore_further_breaks();
 // Ends the program the way the system ends it on a break, without clean-up.
 [[noreturn]] void default_break_action();
 
+// A DOS critical error (INT 24h) as its routine sees it.
+struct CriticalError {
+    uint8_t error_class;         // AH: bit 0 set when writing, bit 7 set when not a disk error
+    uint8_t drive;               // AL: 0 = A:, for disk errors
+    uint8_t error_code;          // low byte of DI
+    uint16_t device_attributes;  // of the device driver header (bit 15: character device)
+    char device_name[9];         // the header's 8-character name, blanks kept, terminated
+};
+enum CriticalAnswer : uint8_t { critical_retry = 1, critical_abort = 2, critical_fail = 3 };
+// Installs the critical-error routine; it may use DOS functions 01h to 0Ch only.
+// The host has no critical errors and never calls it.
+bool install_critical_error_routine(uint8_t (*routine)(const CriticalError &error));
+
 // The variant's entry (the full or the compact self-extractor), called by the
 // backend's start-up once the standard streams and heaps exist.
 void program_main(int argc, char **argv);

@@ -196,6 +196,8 @@ void ignore_further_breaks()
     break_routine = nullptr;
 }
 
+bool install_critical_error_routine(uint8_t (*)(const CriticalError &)) { return true; }
+
 void default_break_action()
 {
     stream_flush_all();

@@ -1,0 +1,48 @@
+// dos_call.h -- the register-level seam of the DOS backend.
+//
+// Every DOS service the backend uses goes through dos_call, one INT 21h with the
+// registers of a Registers record. The real one (dos_system.cpp) issues the
+// interrupt; the backend's unit tests compile the same callers on the host against
+// a scripted stand-in. Register fields are as wide as a pointer, so that a near
+// buffer is passed by storing its address: on DOS that address is its offset in the
+// data segment, on the host the stand-in reads the buffer through it.
+#pragma once
+#include <stdint.h>
+
+#include "../platform.h"
+
+// The data segment (DS = SS = ES), set by the start-up; the default of every call.
+extern uint16_t dos_data_segment;
+// The version DOS reported at start-up (30h).
+extern DosVersion reported_dos_version;
+
+struct Registers {
+    uintptr_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0;
+    uint16_t ds = dos_data_segment;  // another segment only for far buffers
+    uint16_t es = dos_data_segment;  // also returned (2Fh, 35h)
+    uint8_t carry = 0;               // loaded before the call, returned after it
+};
+
+// INT 21h. On return ax..di hold the 16-bit results, carry the carry flag.
+void dos_call(Registers &r);
+// Calls the country case-map routine (a far address, segment high) with c in AL.
+uint8_t call_case_map(uint32_t routine, uint8_t c);
+// The INT 24h entry that answers every critical error with "fail" (segment high).
+uint32_t fail_critical_errors_entry();
+
+// A long-name call: AX = function, carry set beforehand so that a DOS without the
+// 71xxh functions reads as a failure. Sets dos_error_number; true on success.
+bool lfn_call(uint16_t function, Registers &r);
+// 7160h CL = 1: the short (8.3) form of path in out; its length, 0 on failure
+// (also when size is below 80, without asking).
+uint16_t short_name_of(const char *path, char *out, uint16_t size);
+
+// Standard output is written at once when it is a device (the console), buffered
+// when it is a file.
+void update_output_mode();
+
+inline bool dos_at_least(uint8_t major, uint8_t minor)
+{
+    return reported_dos_version.major > major ||
+           (reported_dos_version.major == major && reported_dos_version.minor >= minor);
+}

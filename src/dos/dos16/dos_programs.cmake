@@ -1,0 +1,22 @@
+# dos_programs.cmake -- builds the real-mode DOS programs from the host build.
+#
+# The DOS build is a CMake build of the same top-level project with toolchain.cmake,
+# kept in the dos16 folder of this build directory, so that concurrent host builds
+# never share one. Its EXEs are copied to build/dos; the DOSBox tests use the ones of
+# their own build directory.
+option(KOV_BUILD_DOS "build the real-mode DOS programs" ON)
+if(KOV_BUILD_DOS)
+  include(ExternalProject)
+  set(DOS16_BINARY_DIR ${CMAKE_BINARY_DIR}/dos16)
+  ExternalProject_Add(dos_programs
+    SOURCE_DIR ${CMAKE_SOURCE_DIR}
+    BINARY_DIR ${DOS16_BINARY_DIR}
+    CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/src/dos/dos16/toolchain.cmake
+               -DCMAKE_BUILD_TYPE=Release
+               -DKOV_MZEXE=$<TARGET_FILE:mzexe>
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND ""
+    DEPENDS mzexe
+    USES_TERMINAL_BUILD ON)
+  set(KOVSFXV_DOS ${DOS16_BINARY_DIR}/KOVSFXV.EXE)
+endif()

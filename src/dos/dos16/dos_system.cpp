@@ -1,0 +1,410 @@
+// dos_system.cpp -- the DOS-only half of the runtime: INT 21h itself, the interrupt
+// entries, the heaps, far handle transfers, the program's own path and the exit.
+//
+// Interrupt entries live in the code segment and find the data segment in a word
+// stored there at start-up, because DOS may enter them while DS points at a far
+// buffer. Code here is 16-bit real mode with 32-bit calls (gcc -m16): a near call
+// pushes 4 bytes, and pushal saves the full 32-bit registers.
+#include <stddef.h>
+
+#include "../arena.h"
+#include "../heap.h"
+#include "../stream.h"
+#include "../text.h"
+#include "dos_backend.h"
+#include "dos_call.h"
+
+static_assert(sizeof(uintptr_t) == 4, "built for the real-mode target only");
+static_assert(offsetof(Registers, ax) == 0 && offsetof(Registers, di) == 20 && offsetof(Registers, ds) == 24 &&
+                  offsetof(Registers, es) == 26 && offsetof(Registers, carry) == 28,
+              "dos_call's assembly reads this layout");
+
+uint16_t dos_psp_segment;
+
+extern "C" {
+// Entries and data words in the code segment (below).
+extern char dos16_break_entry[], dos16_ignore_entry[], dos16_fail_entry[], dos16_critical_entry[];
+[[noreturn]] void dos16_return_break_to_dos();
+void dos16_store_data_segment(uint16_t segment);
+uint16_t dos16_code_segment();
+void dos16_on_break();
+uint8_t dos16_on_critical_error(uint32_t ax, uint32_t di, uint32_t bp, uint32_t si);
+}
+
+asm(R"(
+    .section .text.dos16_interrupts,"ax",@progbits
+dos16_cs_data_segment:
+    .word 0
+dos16_break_sp:
+    .word 0
+
+# dos16_store_data_segment(segment): keeps the data segment where the entries find it.
+    .globl dos16_store_data_segment
+dos16_store_data_segment:
+    movw 4(%esp), %ax
+    movw %ax, %cs:dos16_cs_data_segment
+    retl
+
+    .globl dos16_code_segment
+dos16_code_segment:
+    xorl %eax, %eax
+    movw %cs, %ax
+    retl
+
+# INT 23h (Ctrl-Break): the break routine runs on the interrupted stack with our
+# segments. If it returns, the program goes on.
+    .globl dos16_break_entry
+dos16_break_entry:
+    pushw %ds
+    pushw %es
+    pushal
+    movw %cs:dos16_cs_data_segment, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    movzwl %sp, %esp
+    movw %sp, %cs:dos16_break_sp
+    cld
+    calll dos16_on_break
+    movw $0, %cs:dos16_break_sp
+    popal
+    popw %es
+    popw %ds
+    iretw
+
+# Leaves the break routine for DOS with the carry set: DOS ends the program as it
+# ends programs on Ctrl-C (the flags stay on the stack, as DOS expects of a RETF).
+    .globl dos16_return_break_to_dos
+dos16_return_break_to_dos:
+    movw %cs:dos16_break_sp, %sp
+    movw $0, %cs:dos16_break_sp
+    popal
+    popw %es
+    popw %ds
+    stc
+    lretw
+
+# INT 23h once breaks are ignored.
+    .globl dos16_ignore_entry
+dos16_ignore_entry:
+    iretw
+
+# INT 24h answering every critical error with "fail".
+    .globl dos16_fail_entry
+dos16_fail_entry:
+    movb $3, %al
+    iretw
+
+# INT 24h with a routine: AX (class and drive), DI (error code) and BP:SI (device
+# header) are passed on; the routine's answer goes back in AL, every other
+# register as it came.
+    .globl dos16_critical_entry
+dos16_critical_entry:
+    pushw %ds
+    pushw %es
+    pushal
+    movw %cs:dos16_cs_data_segment, %bx
+    movw %bx, %ds
+    movw %bx, %es
+    movzwl %sp, %esp
+    cld
+    movzwl %si, %esi
+    pushl %esi
+    movzwl %bp, %ebp
+    pushl %ebp
+    movzwl %di, %edi
+    pushl %edi
+    movzwl %ax, %eax
+    pushl %eax
+    calll dos16_on_critical_error
+    addl $16, %esp
+    movb %al, 28(%esp)
+    popal
+    popw %es
+    popw %ds
+    iretw
+)");
+
+// INT 21h with the registers of r. EBP addresses r through SS, which stays the data
+// segment while DS is loaded from r for the call.
+__attribute__((naked)) void dos_call(Registers &)
+{
+    asm volatile(R"(
+        pushl %ebp
+        pushl %ebx
+        pushl %esi
+        pushl %edi
+        movl 20(%esp), %ebp
+        pushw %ds
+        pushl %ebp
+        movw 26(%ebp), %es
+        movl 4(%ebp), %ebx
+        movl 8(%ebp), %ecx
+        movl 12(%ebp), %edx
+        movl 16(%ebp), %esi
+        movl 20(%ebp), %edi
+        movb 28(%ebp), %al
+        shrb $1, %al
+        movl 0(%ebp), %eax
+        movw 24(%ebp), %ds
+        int $0x21
+        popl %ebp
+        setc 28(%ebp)
+        movzwl %ax, %eax
+        movl %eax, 0(%ebp)
+        movzwl %bx, %ebx
+        movl %ebx, 4(%ebp)
+        movzwl %cx, %ecx
+        movl %ecx, 8(%ebp)
+        movzwl %dx, %edx
+        movl %edx, 12(%ebp)
+        movzwl %si, %esi
+        movl %esi, 16(%ebp)
+        movzwl %di, %edi
+        movl %edi, 20(%ebp)
+        movw %es, 26(%ebp)
+        popw %ds
+        pushw %ds
+        popw %es
+        popl %edi
+        popl %esi
+        popl %ebx
+        popl %ebp
+        retl
+    )");
+}
+
+__attribute__((naked)) uint8_t call_case_map(uint32_t, uint8_t)
+{
+    asm volatile(R"(
+        pushl %ebp
+        pushl %ebx
+        pushl %esi
+        pushl %edi
+        pushw %ds
+        pushw %es
+        movb 28(%esp), %al
+        lcallw *24(%esp)
+        popw %es
+        popw %ds
+        movzbl %al, %eax
+        popl %edi
+        popl %esi
+        popl %ebx
+        popl %ebp
+        retl
+    )");
+}
+
+namespace {
+
+constexpr uint16_t psp_top_of_memory = 0x02, psp_environment = 0x2C;
+
+Arena near_arena;
+uint16_t near_peak;
+
+void (*exit_handler)() = nullptr;
+void (*break_routine)() = nullptr;
+bool in_break_entry = false;  // the break routine runs from INT 23h
+uint8_t (*critical_routine)(const CriticalError &) = nullptr;
+
+uint32_t code_address(const char *entry) { return ((uint32_t)dos16_code_segment() << 16) | (uint16_t)(uintptr_t)entry; }
+
+void set_vector(uint8_t vector, uint32_t address)
+{
+    Registers r;
+    r.ax = 0x2500u | vector;
+    r.ds = (uint16_t)(address >> 16);
+    r.dx = (uint16_t)address;
+    dos_call(r);
+}
+
+// Copies the zero-terminated text at far into buffer (size bytes); its length.
+uint16_t copy_far_text(FarPtr from, char *buffer, uint16_t size)
+{
+    return far_string_copy_out(buffer, from, size);
+}
+
+bool ends_in_exe(const char *path, uint16_t length)
+{
+    return length >= 4 && memcmp(path + length - 4, ".EXE", 4) == 0;
+}
+
+}  // namespace
+
+uint32_t fail_critical_errors_entry() { return code_address(dos16_fail_entry); }
+
+int32_t handle_read_far(int16_t handle, FarPtr dst, uint16_t count)
+{
+    Registers r;
+    r.ax = 0x3F00;
+    r.bx = (uint16_t)handle;
+    r.cx = count;
+    r.ds = dst.segment;
+    r.dx = dst.offset;
+    dos_call(r);
+    return r.carry ? -1 : (int32_t)(uint16_t)r.ax;
+}
+
+int32_t handle_write_far(int16_t handle, FarPtr src, uint16_t count)
+{
+    if (count == 0)
+        return 0;  // 0 bytes would cut the file
+    Registers r;
+    r.ax = 0x4000;
+    r.bx = (uint16_t)handle;
+    r.cx = count;
+    r.ds = src.segment;
+    r.dx = src.offset;
+    dos_call(r);
+    return r.carry ? -1 : (int32_t)(uint16_t)r.ax;
+}
+
+void dos_start_heaps() { arena_init(near_arena, __heap_start, (uint32_t)(__heap_end - __heap_start)); }
+
+void *near_alloc(uint16_t bytes)
+{
+    void *block = arena_alloc(near_arena, bytes);
+    if (block != nullptr) {
+        uint32_t top = (uint32_t)((uint8_t *)block - near_arena.base) + bytes;
+        if (top > near_peak)
+            near_peak = (uint16_t)top;
+    }
+    return block;
+}
+
+void near_release(void *block) { arena_release(near_arena, block); }
+
+uint16_t near_free_bytes()
+{
+    uint32_t free = arena_largest_free(near_arena);
+    return free > 0xFFFFu ? 0xFFFFu : (uint16_t)free;
+}
+
+uint16_t near_heap_peak() { return near_peak; }
+
+FarPtr far_alloc(uint32_t bytes)
+{
+    uint32_t paragraphs = (bytes + 15u) >> 4;
+    if (paragraphs == 0)
+        paragraphs = 1;
+    if (paragraphs > 0xFFFFu)
+        return far_null();
+    Registers r;
+    r.ax = 0x4800;
+    r.bx = paragraphs;
+    dos_call(r);
+    return r.carry ? far_null() : FarPtr{0, (uint16_t)r.ax};
+}
+
+void far_release(FarPtr block)
+{
+    if (far_is_null(block))
+        return;
+    Registers r;
+    r.ax = 0x4900;
+    r.es = block.segment;
+    dos_call(r);
+}
+
+uint32_t far_free_bytes()
+{
+    Registers r;
+    r.ax = 0x4800;
+    r.bx = 0xFFFF;  // never granted: DOS answers with the largest block
+    dos_call(r);
+    return (uint32_t)(uint16_t)r.bx << 4;
+}
+
+void terminate_process(uint16_t code)
+{
+    Registers r;
+    r.ax = 0x4C00u | (uint8_t)code;
+    dos_call(r);
+    for (;;) {
+    }
+}
+
+void register_exit_handler(void (*handler)()) { exit_handler = handler; }
+
+void exit_process(uint16_t code)
+{
+    static bool exiting = false;
+    if (!exiting && exit_handler != nullptr) {
+        exiting = true;
+        exit_handler();
+    }
+    stream_flush_all();
+    terminate_process(code);
+}
+
+bool own_executable_path(char *buffer, uint16_t size)
+{
+    if (size < 2)
+        return false;
+    FarPtr psp{0, dos_psp_segment};
+    if (reported_dos_version.major >= 3) {
+        // The environment strings end with an empty one; a count word and the path follow.
+        FarPtr environment{0, far_get16(psp, psp_environment / 2)};
+        if (far_is_null(environment))
+            return false;
+        uint16_t at = 0;
+        while (at < 0x7FF0u && !(far_get8(environment, at) == 0 && far_get8(environment, at + 1u) == 0))
+            ++at;
+        if (at == 0x7FF0u)
+            return false;
+        return copy_far_text(far_offset(environment, at + 4u), buffer, size) > 0;
+    }
+    if (reported_dos_version.major == 2 && reported_dos_version.minor == 11) {
+        // DOS 2.11 keeps the path 0x38 paragraphs below the top of memory, from offset 9.
+        FarPtr copy{9, (uint16_t)(far_get16(psp, psp_top_of_memory / 2) - 0x38u)};
+        uint16_t length = copy_far_text(copy, buffer, size < 512 ? size : 512);
+        return ends_in_exe(buffer, length);
+    }
+    return false;
+}
+
+bool install_break_routine(void (*routine)())
+{
+    break_routine = routine;
+    set_vector(0x23, code_address(dos16_break_entry));
+    return true;
+}
+
+void ignore_further_breaks() { set_vector(0x23, code_address(dos16_ignore_entry)); }
+
+void default_break_action()
+{
+    stream_flush_all();
+    if (in_break_entry)
+        dos16_return_break_to_dos();
+    terminate_process(3);
+}
+
+bool install_critical_error_routine(uint8_t (*routine)(const CriticalError &))
+{
+    critical_routine = routine;
+    set_vector(0x24, code_address(dos16_critical_entry));
+    return true;
+}
+
+extern "C" void dos16_on_break()
+{
+    in_break_entry = true;
+    if (break_routine != nullptr)
+        break_routine();
+    in_break_entry = false;
+}
+
+extern "C" uint8_t dos16_on_critical_error(uint32_t ax, uint32_t di, uint32_t bp, uint32_t si)
+{
+    CriticalError error;
+    error.error_class = (uint8_t)(ax >> 8);
+    error.drive = (uint8_t)ax;
+    error.error_code = (uint8_t)di;
+    FarPtr header{(uint16_t)si, (uint16_t)bp};
+    error.device_attributes = (uint16_t)(far_get8(header, 4) | (far_get8(header, 5) << 8));
+    for (uint8_t i = 0; i < 8; ++i)
+        error.device_name[i] = (char)far_get8(header, (uint16_t)(10u + i));
+    error.device_name[8] = '\0';
+    return critical_routine != nullptr ? critical_routine(error) : (uint8_t)critical_fail;
+}

@@ -1,0 +1,20 @@
+// platform_impl.h (DOS) -- the C library primitives the runtime defines itself, and
+// the target constants of the real-mode build.
+#pragma once
+#include <stddef.h>
+
+extern "C" {
+void *memcpy(void *dst, const void *src, size_t count);
+void *memmove(void *dst, const void *src, size_t count);
+void *memset(void *dst, int value, size_t count);
+int memcmp(const void *a, const void *b, size_t count);
+size_t strlen(const char *text);
+int strcmp(const char *a, const char *b);
+char *strcpy(char *dst, const char *src);
+char *strchr(const char *text, int c);
+char *strrchr(const char *text, int c);
+}
+
+// DOS text files end their lines with CR LF; text-mode streams translate, as the
+// platform's C compilers do (standard output included).
+constexpr bool text_streams_translate_crlf = true;
