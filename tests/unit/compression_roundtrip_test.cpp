@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "../../src/decode/code_tables.h"
 #include "compressor.h"
 #include "decode_harness.h"
 
@@ -79,6 +80,89 @@ TEST(CompressionRoundTrip, AllMethodsDecode)
                                              << " bytes, " << run.compressed_left << " left";
             EXPECT_EQ(run.end_position, int32_t(member.data.size())) << sample.name;
         }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CompressionRoundTrip, EmptyMember)
+{
+    for (uint8_t method = 1; method <= 3; ++method) {
+        kov::MemberSpec member = packed(Bytes{}, method);
+        EXPECT_TRUE(member.data.empty());
+        EXPECT_TRUE(decode_spec(member).ok(Bytes{}));
+    }
+}
+
+uint32_t first_block_count(const Bytes &stream) { return uint32_t(stream[0]) << 8 | stream[1]; }
+
+TEST(CompressionRoundTrip, BlockSizes)
+{
+    struct Case {
+        uint32_t block_symbols;
+        size_t size;
+        int method;
+        uint32_t first_count;  // as stored: 65536 is 0
+    } cases[] = {{1, 300, 3, 1}, {1, 300, 1, 1}, {65536, 200000, 3, 0}, {65536, 200000, 2, 0}, {7, 5000, 2, 7}};
+    for (const Case &c : cases) {
+        Bytes data = c.size > 100000 ? noise(c.size, 21, 64) : text_like(c.size, 21);
+        kov::CompressOptions options;
+        options.method = c.method;
+        options.block_symbols = c.block_symbols;
+        kov::MemberSpec member = packed(data, 1);
+        member.data = kov::compress_data(data.data(), data.size(), options);
+        EXPECT_EQ(first_block_count(member.data), c.first_count) << c.block_symbols;
+        EXPECT_TRUE(decode_spec(member).ok(data)) << c.block_symbols << " method " << c.method;
+    }
+}
+
+// Symbols whose frequencies halve one after the other get the longest codes.
+TEST(CompressionRoundTrip, LongestCodesWalkBelowBothTables)
+{
+    std::mt19937 random(31);
+    Bytes skewed_literals;
+    while (skewed_literals.size() < 60000) {
+        unsigned b = 0;
+        while (b < 40 && (random() & 1))
+            ++b;
+        skewed_literals.push_back(uint8_t(b));
+        skewed_literals.push_back(uint8_t(128 + random() % 128));  // keeps matches out
+    }
+    Bytes skewed_distances;
+    while (skewed_distances.size() < 60000) {
+        for (int i = 0; i < 4; ++i)
+            skewed_distances.push_back(uint8_t(random()));
+        unsigned k = 1;
+        while (k < 15 && (random() & 1))
+            ++k;
+        size_t distance = (size_t(1) << (k - 1)) + random() % (size_t(1) << (k - 1)) + 1;
+        if (distance > skewed_distances.size())
+            continue;
+        for (int i = 0; i < 8; ++i)
+            skewed_distances.push_back(skewed_distances[skewed_distances.size() - distance]);
+    }
+    for (uint8_t method = 1; method <= 3; ++method) {
+        EXPECT_TRUE(decode_spec(packed(skewed_literals, method)).ok(skewed_literals)) << int(method);
+        EXPECT_GT(*std::max_element(symbol_lengths, symbol_lengths + main_symbols), main_table_bits) << int(method);
+        EXPECT_TRUE(decode_spec(packed(skewed_distances, method)).ok(skewed_distances)) << int(method);
+        EXPECT_GT(*std::max_element(small_lengths, small_lengths + distance_symbols), small_table_bits) << int(method);
+    }
+}
+
+TEST(CompressedMember, StoresWhatDoesNotShrink)
+{
+    Bytes random_bytes = noise(5000, 41);
+    kov::MemberSpec member = kov::compressed_member("R.BIN", random_bytes, 1);
+    EXPECT_EQ(member.method, 0);
+    EXPECT_EQ(member.data, random_bytes);
+    Bytes text = text_like(5000, 42);
+    for (uint8_t method = 0; method <= 3; ++method) {
+        kov::MemberSpec m = kov::compressed_member("T.TXT", text, method);
+        EXPECT_EQ(m.method, method);
+        EXPECT_TRUE(decode_spec(m).ok(text));
+    }
+    EXPECT_EQ(kov::compress_data(text, 1), kov::compress_data(text, 1));  // deterministic
 }
 
 }  // namespace

@@ -330,13 +330,13 @@ private:
 Bytes compress_data(const uint8_t *data, size_t size, const CompressOptions &options)
 {
     BitWriter out;
-    uint32_t limit = std::clamp<uint32_t>(options.max_block_symbols, 1, max_block_symbols);
+    uint32_t limit = std::min<uint32_t>(options.block_symbols, max_block_symbols);
     if (options.method <= 1) {
-        OptimalParser parser(data, size, out, limit);
+        OptimalParser parser(data, size, out, limit != 0 ? limit : max_block_symbols);
         parser.run();
     } else {
         const ChainEffort &effort = options.method == 2 ? lazy_effort : greedy_effort;
-        BlockSink sink(out, std::min(limit, effort.block_tokens));
+        BlockSink sink(out, limit != 0 ? limit : effort.block_tokens);
         parse_with_chains(data, size, effort, sink);
     }
     Bytes bytes = out.finish();

@@ -17,7 +17,7 @@ namespace kov {
 struct CompressOptions {
     int method = 1;                     // 1, 2 or 3
     bool trim_trailing_zeros = true;    // the decoder supplies zeros past the data itself
-    uint32_t max_block_symbols = 65536; // at most 65536 (a block count of 0)
+    uint32_t block_symbols = 0;         // symbols per block, at most 65536; 0: the method's choice
 };
 
 // The compressed stream of data (empty for empty data).
