@@ -37,6 +37,9 @@ bool lfn_call(uint16_t function, Registers &r);
 // (also when size is below 80, without asking).
 uint16_t short_name_of(const char *path, char *out, uint16_t size);
 
+// The country case map of upcase_string is looked up again on its next use.
+void forget_case_map();
+
 // Standard output is written at once when it is a device (the console), buffered
 // when it is a file.
 void update_output_mode();

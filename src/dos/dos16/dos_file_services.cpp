@@ -118,19 +118,22 @@ int16_t open_for_mode(const char *name, char kind, uint8_t flags, bool sharing)
     }
 }
 
-// Swaps the INT 24h vector (DOS 3.1 and later answer "fail").
-uint32_t exchange_critical_vector(uint32_t entry)
+// The INT 24h vector (35h), and setting it (25h).
+uint32_t critical_vector()
 {
     Registers r;
     r.ax = 0x3524;
     dos_call(r);
-    uint32_t previous = ((uint32_t)r.es << 16) | (uint16_t)r.bx;
-    Registers s;
-    s.ax = 0x2524;
-    s.ds = (uint16_t)(entry >> 16);
-    s.dx = (uint16_t)entry;
-    dos_call(s);
-    return previous;
+    return ((uint32_t)r.es << 16) | (uint16_t)r.bx;
+}
+
+void set_critical_vector(uint32_t entry)
+{
+    Registers r;
+    r.ax = 0x2524;
+    r.ds = (uint16_t)(entry >> 16);
+    r.dx = (uint16_t)entry;
+    dos_call(r);
 }
 
 // The disk transfer area in use (2Fh), and setting it (1Ah).
@@ -215,6 +218,8 @@ void look_up_case_map()
 }
 
 }  // namespace
+
+void forget_case_map() { case_map_state = CaseMap::unknown; }
 
 bool lfn_call(uint16_t function, Registers &r)
 {
@@ -314,9 +319,10 @@ bool file_exists(const char *path)
 {
     if (!dos_at_least(3, 10))
         return file_access(path, 0) == 0;
-    uint32_t previous = exchange_critical_vector(fail_critical_errors_entry());
+    uint32_t previous = critical_vector();
+    set_critical_vector(fail_critical_errors_entry());
     bool exists = file_access(path, 0) == 0;
-    exchange_critical_vector(previous);
+    set_critical_vector(previous);
     return exists;
 }
 
