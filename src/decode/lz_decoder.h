@@ -20,6 +20,8 @@ void decode_lz_member_with(bool (*symbol_loop)());
 // bad table (nothing reported yet). decode_lz_symbols is the build's choice.
 bool decode_lz_portable();
 bool decode_lz_symbols();
+// The host build's loop with a wide bit buffer (host only; same observable effects).
+bool decode_lz_wide();
 
 // The next main symbol (0-509), reading a new block's codes first when the block is
 // used up; bad_symbol after a bad table.

@@ -70,7 +70,8 @@ DecodeRun decode_bytes(const Bytes &data, const DecodeSetup &setup)
     Bytes file(setup.lead, 0xA5);
     file.insert(file.end(), data.begin(), data.end());
     const char trailer[] = "TRAILING GARBAGE";
-    file.insert(file.end(), trailer, trailer + sizeof trailer);
+    if (setup.missing == 0)
+        file.insert(file.end(), trailer, trailer + sizeof trailer);
     open_archive(file, "member.bin");
     stream_seek(archive_file, setup.lead, seek_from_start);
 
@@ -79,7 +80,7 @@ DecodeRun decode_bytes(const Bytes &data, const DecodeSetup &setup)
     header.file_type = 0;
     header.host_os = 0;
     header.original_size = setup.original_size;
-    header.compressed_size = int32_t(data.size());
+    header.compressed_size = int32_t(data.size()) + setup.missing;
     header.garbled = setup.password.empty() ? 0 : 1;
     if (header.garbled) {
         std::snprintf(password_store, sizeof password_store, "%s", setup.password.c_str());

@@ -27,6 +27,7 @@ struct DecodeSetup {
     std::string password;       // non-empty: a garbled member (built-in scheme)
     uint8_t modifier = 0;
     uint16_t lead = 37;         // bytes before the member's data in the file
+    int32_t missing = 0;        // the header claims this many bytes more than the file holds
     // The loop to run instead of the build's own (decode_lz_portable, ...).
     bool (*symbol_loop)() = nullptr;
 };
