@@ -21,9 +21,13 @@ host: deps
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # --- DOS programs (build/dos) ---
-dos:
+# The host build drives the real-mode build (src/dos/dos16/dos_programs.cmake): it
+# needs the host tool mzexe, and each build directory keeps its own DOS build.
+dos: host
+	@cmake --build $(BUILD_DIR) --target dos_programs -j $(JOBS) > /dev/null
 
-size:
+size: dos
+	@tools/dos/size-report $(BUILD_DIR)
 
 # --- tests ---
 test: all

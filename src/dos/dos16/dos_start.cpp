@@ -128,6 +128,7 @@ extern "C" void dos16_start(uint32_t psp)
     standard_output = stream_attach(1, stream_mode_flags("w"));
     standard_error = stream_attach(2, (uint8_t)(stream_mode_flags("w") | stream_immediate));
     update_output_mode();
+    diagnostics_at_start();
     int argc = split_command_tail();
     program_main(argc, arguments);
     exit_process(0);

@@ -201,6 +201,7 @@ constexpr uint16_t psp_top_of_memory = 0x02, psp_environment = 0x2C;
 
 Arena near_arena;
 uint16_t near_peak;
+uint32_t far_paragraphs_in_use, far_paragraphs_peak;
 
 void (*exit_handler)() = nullptr;
 void (*break_routine)() = nullptr;
@@ -281,6 +282,7 @@ uint16_t near_free_bytes()
 }
 
 uint16_t near_heap_peak() { return near_peak; }
+uint32_t far_heap_peak() { return far_paragraphs_peak << 4; }
 
 FarPtr far_alloc(uint32_t bytes)
 {
@@ -293,13 +295,21 @@ FarPtr far_alloc(uint32_t bytes)
     r.ax = 0x4800;
     r.bx = paragraphs;
     dos_call(r);
-    return r.carry ? far_null() : FarPtr{0, (uint16_t)r.ax};
+    if (r.carry)
+        return far_null();
+    far_paragraphs_in_use += paragraphs;
+    if (far_paragraphs_in_use > far_paragraphs_peak)
+        far_paragraphs_peak = far_paragraphs_in_use;
+    return FarPtr{0, (uint16_t)r.ax};
 }
 
 void far_release(FarPtr block)
 {
     if (far_is_null(block))
         return;
+    // The block's size is in its memory control block, the paragraph before it.
+    FarPtr arena_header{0, (uint16_t)(block.segment - 1u)};
+    far_paragraphs_in_use -= (uint16_t)(far_get8(arena_header, 3) | (far_get8(arena_header, 4) << 8));
     Registers r;
     r.ax = 0x4900;
     r.es = block.segment;
@@ -315,8 +325,13 @@ uint32_t far_free_bytes()
     return (uint32_t)(uint16_t)r.bx << 4;
 }
 
+// The measuring variant of a program (dos_diagnostics.cpp) replaces these.
+__attribute__((weak)) void diagnostics_at_start() {}
+__attribute__((weak)) void diagnostics_at_exit() {}
+
 void terminate_process(uint16_t code)
 {
+    diagnostics_at_exit();
     Registers r;
     r.ax = 0x4C00u | (uint8_t)code;
     dos_call(r);
