@@ -82,7 +82,7 @@ std::vector<DosResult> run_dosbox_session(const std::string &root, const std::ve
     std::vector<DosResult> results(jobs.size());
     std::string dosbox = dosbox_program();
     if (dosbox.empty()) {
-        error = "DOSBox is not installed (no dosbox on the PATH, $DOSBOX unset)";
+        error = "DOSBox not found (neither $DOSBOX nor dosbox on the PATH can be run)";
         return results;
     }
 

@@ -1,8 +1,9 @@
 // dos_start.cpp -- the process entry of the DOS build.
 //
 // DOS enters at CS:0 with DS = ES = the PSP and SS:SP from the MZ header: SS is the
-// data segment, which holds no bss yet (DOS does not clear memory). The entry makes
-// DS and ES equal to SS, zeroes the bss and hands the PSP to dos16_start.
+// data segment, which holds no bss yet (DOS does not clear memory). The entry checks,
+// in 8086 code, that the processor is a 386 or later (the rest is 386 code), makes DS
+// and ES equal to SS, zeroes the bss and hands the PSP to dos16_start.
 #include "../heap.h"
 #include "../stream.h"
 #include "../text.h"
@@ -19,6 +20,40 @@ void dos16_store_data_segment(uint16_t segment);
 extern "C" __attribute__((naked, section(".text.dos16_entry"))) void dos16_entry()
 {
     asm volatile(R"(
+        .code16
+        pushf
+        pushf
+        popw %ax
+        andw $0x0FFF, %ax
+        pushw %ax
+        popf
+        pushf
+        popw %ax
+        andw $0xF000, %ax
+        cmpw $0xF000, %ax
+        je 1f
+        movw $0x7000, %ax
+        pushw %ax
+        popf
+        pushf
+        popw %ax
+        popf
+        testw $0x7000, %ax
+        jnz 2f
+    1:
+        movw %ss, %ax
+        movw %ax, %ds
+        movw $dos16_needs_386, %dx
+        movb $0x09, %ah
+        int $0x21
+        movw $0x4C02, %ax
+        int $0x21
+        .pushsection .rodata.dos16_needs_386, "a"
+    dos16_needs_386:
+        .ascii "This program needs an 80386 or later.\r\n$"
+        .popsection
+    2:
+        .code16gcc
         movw %es, %bx
         movw %ss, %ax
         movw %ax, %ds

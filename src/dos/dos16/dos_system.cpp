@@ -198,6 +198,7 @@ __attribute__((naked)) uint8_t call_case_map(uint32_t, uint8_t)
 namespace {
 
 constexpr uint16_t psp_top_of_memory = 0x02, psp_environment = 0x2C;
+constexpr uint16_t environment_limit = 0x8000;  // DOS keeps environments below 32 KB
 
 Arena near_arena;
 uint16_t near_peak;
@@ -358,16 +359,22 @@ bool own_executable_path(char *buffer, uint16_t size)
         return false;
     FarPtr psp{0, dos_psp_segment};
     if (reported_dos_version.major >= 3) {
-        // The environment strings end with an empty one; a count word and the path follow.
+        // The environment's strings end with an empty one; a count word (1 when a path
+        // follows) and the path come after it.
         FarPtr environment{0, far_get16(psp, psp_environment / 2)};
         if (far_is_null(environment))
             return false;
         uint16_t at = 0;
-        while (at < 0x7FF0u && !(far_get8(environment, at) == 0 && far_get8(environment, at + 1u) == 0))
+        while (far_get8(environment, at) != 0) {
+            while (far_get8(environment, at) != 0 && at < environment_limit)
+                ++at;
             ++at;
-        if (at == 0x7FF0u)
+            if (at >= environment_limit)
+                return false;
+        }
+        if (far_get8(environment, at + 1u) == 0 && far_get8(environment, at + 2u) == 0)
             return false;
-        return copy_far_text(far_offset(environment, at + 4u), buffer, size) > 0;
+        return copy_far_text(far_offset(environment, at + 3u), buffer, size) > 0;
     }
     if (reported_dos_version.major == 2 && reported_dos_version.minor == 11) {
         // DOS 2.11 keeps the path 0x38 paragraphs below the top of memory, from offset 9.
