@@ -37,7 +37,12 @@ demo: all
 	@tools/demo/run-demo
 
 # --- benchmarks and fuzzing ---
+BENCH_DIR := build/obj-bench
 bench:
+	@tools/setup/install-dependencies bench
+	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DKOV_BENCH=ON > /dev/null
+	@cmake --build $(BENCH_DIR) -j $(JOBS) --target kovbench kovpack
+	@$(BENCH_DIR)/bench/kovbench build/host/kovpack $(BENCH_DIR)/work
 
 fuzz:
 

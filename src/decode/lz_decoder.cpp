@@ -66,6 +66,9 @@ int32_t next_distance()
 
 bool decode_lz_portable()
 {
+    // Valid data never reads the window before writing it; damaged data reads zeros.
+    for (uint16_t i = 0; i < lz_window_size; ++i)
+        lz_window[i] = 0;
     int32_t remaining = header.original_size;
     uint16_t position = 0;
     while (remaining > 0) {
@@ -114,9 +117,6 @@ bool decode_lz_portable()
 void decode_lz_member_with(bool (*symbol_loop)())
 {
     lz_window = static_cast<uint8_t *>(alloc_near(lz_window_size));
-    // Valid data never reads the window before writing it; damaged data reads zeros.
-    for (uint16_t i = 0; i < lz_window_size; ++i)
-        lz_window[i] = 0;
     begin_lz_decoding();
     show_progress(0);
     if (!symbol_loop())

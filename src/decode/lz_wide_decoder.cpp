@@ -27,6 +27,7 @@ constexpr uint32_t window = lz_window_size;
 // the window end and the word copies' overshoot.
 constexpr uint32_t slack = 2 * longest_match;
 alignas(64) uint8_t output[2 * window + slack];
+bool history_written;  // a flush has put bytes before the window since it was cleared
 alignas(64) uint8_t input[input_block + 64];
 
 struct WideBits {
@@ -248,6 +249,7 @@ struct Decoder {
         write_member_data(window_start(), lz_window_size);
         uint32_t over = (uint32_t)(position - (window_start() + window));
         memcpy(output, window_start(), window);
+        history_written = true;
         memmove(window_start(), window_start() + window, over);
         position = window_start() + over;
     }
@@ -338,55 +340,121 @@ struct Decoder {
         }
     }
 
+    // The hot state lives in locals; it goes back to the members around every call
+    // out (flushes, the stream, the portable tables).
     template <TableMode Main, TableMode Distance>
     bool run_block()
     {
         uint8_t *const window_end = window_start() + window;
-        while (left_in_block > 0 && remaining > 0) {
-            bits.refill();
+        uint64_t buffer;
+        uint32_t count, left;
+        const uint8_t *next, *end;
+        uint8_t *at;
+        int32_t rest;
+        auto save = [&] {
+            bits.buffer = buffer;
+            bits.count = count;
+            bits.next = next;
+            position = at;
+            remaining = rest;
+            left_in_block = left;
+        };
+        auto load = [&] {
+            buffer = bits.buffer;
+            count = bits.count;
+            next = bits.next;
+            end = bits.end;
+            at = position;
+            rest = remaining;
+            left = left_in_block;
+        };
+        load();
+        while (left > 0 && rest > 0) {
+            if (end - next >= 8) {
+                uint64_t word;
+                memcpy(&word, next, 8);
+                buffer |= __builtin_bswap64(word) >> count;
+                next += (63 - count) >> 3;
+                count |= 56;
+            } else {
+                save();
+                bits.refill_slowly();
+                load();
+            }
             uint32_t symbol;
             if (Main == wide_table) {
-                uint32_t entry = lookup(main_entries, main_bits, bits.buffer);
-                bits.drop((entry >> 16) & 0x1F);
+                uint32_t entry = lookup(main_entries, main_bits, buffer);
+                uint32_t length = (entry >> 16) & 0x1F;
+                buffer <<= length;
+                count -= length;
                 symbol = entry & 0xFFFF;
+                // A literal leaves room for another in the 56 bits.
+                while (symbol < 256 && left > 1 && rest > 1 && at + 1 < window_end) {
+                    uint32_t second = lookup(main_entries, main_bits, buffer);
+                    if ((second & 0xFFFF) >= 256 || count < 32)
+                        break;
+                    *at++ = (uint8_t)symbol;
+                    --rest;
+                    --left;
+                    length = (second >> 16) & 0x1F;
+                    buffer <<= length;
+                    count -= length;
+                    symbol = second & 0xFFFF;
+                }
             } else {
+                save();
                 symbol = decode_symbol(bits, symbol_table, main_table_bits, symbol_lengths, main_symbols);
-                if (symbol == bad_symbol)
-                    return false;
                 bits.refill();
+                load();
+                if (symbol == bad_symbol) {
+                    save();
+                    return false;
+                }
             }
-            --left_in_block;
+            --left;
             if (symbol < 256) {
-                *position++ = (uint8_t)symbol;
-                --remaining;
-                if (position == window_end)
+                *at++ = (uint8_t)symbol;
+                --rest;
+                if (at == window_end) {
+                    save();
                     flush();
+                    load();
+                }
                 continue;
             }
             uint32_t length = symbol - 253;
-            remaining -= (int32_t)length;
+            rest -= (int32_t)length;
             uint32_t v;
             if (Distance == wide_table) {
-                uint32_t entry = lookup(distance_entries, distance_bits, bits.buffer);
-                bits.drop((entry >> 16) & 0x1F);
+                uint32_t entry = lookup(distance_entries, distance_bits, buffer);
+                uint32_t code_length = (entry >> 16) & 0x1F;
+                buffer <<= code_length;
+                count -= code_length;
                 uint32_t extra = entry >> 24;
                 v = entry & 0xFFFF;
                 if (extra != 0) {
-                    v += (uint32_t)(bits.buffer >> (64 - extra));
-                    bits.drop(extra);
+                    v += (uint32_t)(buffer >> (64 - extra));
+                    buffer <<= extra;
+                    count -= extra;
                 }
             } else {
+                save();
                 uint16_t code = decode_symbol(bits, small_table, small_table_bits, small_lengths, distance_symbols);
                 if (code == bad_symbol)
                     return false;
                 uint32_t extra = code == 0 ? 0 : code - 1u;
                 v = code == 0 ? 0 : (1u << extra) + bits.take((uint16_t)extra);
+                load();
             }
-            copy_match(position, back_of(v), length);
-            position += length;
-            if (position >= window_end)
+            copy_match(at, back_of(v), length);
+            at += length;
+            if (at >= window_end) {
+                save();
                 flush();
+                load();
+            }
         }
+        save();
         return true;
     }
 
@@ -431,7 +499,10 @@ bool decode_lz_wide()
     d.remaining = header.original_size;
     d.left_in_block = 0;
     d.main_mode = d.distance_mode = wide_table;
-    memset(output, 0, window);  // the window before its first bytes, as the portable loop's
+    if (history_written) {
+        memset(output, 0, window);  // the window before its first bytes, as the portable loop's
+        history_written = false;
+    }
     d.position = d.window_start();
 
     bool good = d.run();
