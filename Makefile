@@ -44,7 +44,15 @@ bench:
 	@cmake --build $(BENCH_DIR) -j $(JOBS) --target kovbench kovpack
 	@$(BENCH_DIR)/bench/kovbench build/host/kovpack $(BENCH_DIR)/work
 
+FUZZ_DIR := build/obj-fuzz
+FUZZ_SECONDS ?= 600
 fuzz:
+	@tools/setup/install-dependencies fuzz
+	@cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOV_FUZZ=ON -DBUILD_TESTING=OFF > /dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_decoder fuzz_header fuzz_seeds
+	@$(FUZZ_DIR)/fuzz/fuzz_seeds $(FUZZ_DIR)/corpus/decoder $(FUZZ_DIR)/corpus/header
+	@$(FUZZ_DIR)/fuzz/fuzz_decoder -max_total_time=$(FUZZ_SECONDS) -max_len=70000 -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus/decoder
+	@$(FUZZ_DIR)/fuzz/fuzz_header -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus/header
 
 clean:
 	rm -rf build

@@ -60,7 +60,7 @@ struct WideBits {
     }
     void refill_slowly()
     {
-        while (count <= 56) {
+        while (count < 56) {
             if (next == end)
                 load_input();
             buffer |= (uint64_t)*next++ << (56 - count);

@@ -81,6 +81,10 @@ TEST(WideDecoder, CountsAndEndsOfTheData)
 
 TEST(WideDecoder, DamagedStreams)
 {
+    // Found by the fuzzer: a slow refill that left 64 bits in the buffer.
+    expect_same(Bytes{0x5a, 0x55, 0x00, 0x3d, 0x21, 0x16, 0x00, 0x00, 0x01, 0x00, 0x00, 0x02, 0x00, 0x01, 0x00, 0x59,
+                      0x00, 0x02},
+                sized(96532), "full refill");
     std::mt19937 random(99);
     Bytes data = sample(60000, 6);
     Bytes packed = kov::compress_data(data, 1);

@@ -1,0 +1,70 @@
+// fuzz_decoder.cpp -- libFuzzer target: decode_member on any compressed member, and
+// the host's wide loop against the portable loop on the same bytes.
+//
+// Input: 3 bytes whose low 17 bits are the original size (little-endian; up to
+// 128 KB, several windows), 1 byte whose low 2 bits are the method (0 stored, else
+// 1-3), then the member's data.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "../src/archive/crc32.h"
+#include "../src/archive/header_reader.h"
+#include "../src/console/progress.h"
+#include "../src/decode/lz_decoder.h"
+#include "../src/decode/member_decoder.h"
+#include "../src/dos/file_services.h"
+#include "../src/extract/extract_member.h"
+#include "fuzz_support.h"
+
+namespace {
+
+struct Outcome {
+    uint32_t crc;
+    int32_t left;
+    int32_t position;
+};
+
+Outcome decode_once(const uint8_t *data, size_t size, uint8_t method, int32_t original, bool (*loop)())
+{
+    archive_file = fuzz::open_input(data, size);
+    header = FileHeader{};
+    header.method = method;
+    header.original_size = original;
+    header.compressed_size = (int32_t)size;
+    output_file = nullptr;
+    if (loop == nullptr) {
+        decode_member();
+    } else {
+        progress_total = original;
+        crc_register = crc32_preset;
+        decode_lz_member_with(loop);
+        skip_member_data();
+    }
+    Outcome o{~crc_register, header.compressed_size, stream_tell(archive_file)};
+    close_stream(archive_file);
+    archive_file = nullptr;
+    return o;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::start_core();
+    if (size < 4)
+        return 0;
+    int32_t original = (int32_t)(data[0] | data[1] << 8 | (data[2] & 1) << 16);
+    uint8_t method = data[3] & 3;
+    data += 4;
+    size -= 4;
+    decode_once(data, size, method, original, nullptr);
+    if (method != 0) {
+        Outcome portable = decode_once(data, size, method, original, decode_lz_portable);
+        Outcome wide = decode_once(data, size, method, original, decode_lz_wide);
+        if (std::memcmp(&portable, &wide, sizeof portable) != 0)
+            std::abort();  // the two loops must agree on everything
+    }
+    return 0;
+}

@@ -1,0 +1,40 @@
+// fuzz_header.cpp -- libFuzzer target: the archive search and the header reader on
+// any file, in every recovery mode.
+//
+// A bad record ends the run through fatal_error; here exit_process is wrapped
+// (-Wl,--wrap) to come back to the target instead of ending the process.
+#include <csetjmp>
+#include <cstdint>
+
+#include "../src/archive/header_reader.h"
+#include "../src/dos/file_services.h"
+#include "../src/full/options.h"
+#include "fuzz_support.h"
+
+namespace {
+std::jmp_buf run_ended;
+}
+
+extern "C" [[noreturn]] void __wrap__Z12exit_processt(uint16_t) { std::longjmp(run_ended, 1); }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::start_core();
+    if (size < 1)
+        return 0;
+    options.recover_mode = data[0] % 3;
+    lfn_mode = (data[0] & 4) != 0;
+    main_header = MainHeader{};
+    archive_file = fuzz::open_input(data + 1, size - 1);
+    search_limit = 0;
+    if (setjmp(run_ended) == 0) {
+        if (find_archive_header(archive_file, (data[0] & 8) != 0) >= 0 && read_header(true, archive_file, "FUZZ")) {
+            for (int records = 0; records < 64 && read_header(false, archive_file, "FUZZ") == 1; ++records)
+                if (header.compressed_size > 0)
+                    stream_seek(archive_file, header.compressed_size, seek_from_current);
+        }
+    }
+    close_stream(archive_file);
+    archive_file = nullptr;
+    return 0;
+}

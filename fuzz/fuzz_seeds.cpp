@@ -1,0 +1,66 @@
+// fuzz_seeds.cpp -- writes a starting corpus for the fuzz targets with our own
+// archive library: compressed members for the decoder, archives for the reader.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "archive_writer.h"
+#include "compressor.h"
+
+namespace {
+
+void write(const std::string &path, const kov::Bytes &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+kov::Bytes sample(size_t size, unsigned seed)
+{
+    kov::Bytes out;
+    unsigned x = seed;
+    while (out.size() < size) {
+        x = x * 1103515245u + 12345u;
+        out.push_back(uint8_t("the window of matches and literals\n"[(x >> 16) % 35]));
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: fuzz_seeds DECODER_DIR HEADER_DIR\n");
+        return 2;
+    }
+    std::filesystem::create_directories(argv[1]);
+    std::filesystem::create_directories(argv[2]);
+    int n = 0;
+    for (size_t size : {size_t(1), size_t(50), size_t(3000), size_t(30000)})
+        for (int method = 1; method <= 3; ++method) {
+            kov::Bytes data = sample(size, unsigned(size + method));
+            kov::Bytes packed = kov::compress_data(data, method);
+            kov::Bytes input{uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(method)};
+            input.insert(input.end(), packed.begin(), packed.end());
+            write(std::string(argv[1]) + "/seed" + std::to_string(n++), input);
+        }
+    kov::MainHeaderSpec main;
+    main.comment = "A comment";
+    kov::ArchiveBuilder builder(main);
+    builder.add(kov::stored_member("README.TXT", sample(100, 1)));
+    builder.add(kov::compressed_member("DIR\\DATA.BIN", sample(2000, 2), 1));
+    kov::MemberSpec extended = kov::stored_member("PART.BIN", sample(10, 3));
+    extended.flags = kov::flag_extended_position | kov::flag_volume;
+    extended.extended_file_position = 1000;
+    extended.extended_headers = {kov::Bytes{1, 2, 3}};
+    builder.add(extended);
+    for (uint8_t mode : {0, 1, 2, 4, 8}) {
+        kov::Bytes input{mode, 'M', 'Z'};
+        kov::Bytes archive = builder.finish();
+        input.insert(input.end(), archive.begin(), archive.end());
+        write(std::string(argv[2]) + "/seed" + std::to_string(mode), input);
+    }
+    return 0;
+}

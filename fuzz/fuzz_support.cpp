@@ -1,0 +1,56 @@
+// fuzz_support.cpp -- the core's start-up for the fuzz targets.
+#include "fuzz_support.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "../src/archive/crc32.h"
+#include "../src/archive/header_reader.h"
+#include "../src/dos/file_services.h"
+#include "../src/dos/host/host_backend.h"
+#include "../src/full/driver.h"
+#include "../src/full/options.h"
+
+namespace fuzz {
+
+namespace {
+std::string scratch;
+}
+
+void start_core()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    int null_device = open("/dev/null", O_WRONLY);
+    dup2(null_device, 1);
+    close(null_device);
+    host_start_runtime();
+    build_crc32_table();
+    header_buffer = static_cast<uint8_t *>(alloc_near(max_basic_header_size));
+    archive_path = static_cast<char *>(alloc_near(archive_path_size));
+    archive_path[0] = '\0';
+    message_buffer = static_cast<char *>(alloc_near(message_buffer_size));
+    current_target = static_cast<char *>(alloc_near(current_target_size));
+    current_target[0] = '\0';
+    comment_buffer = alloc_far(comment_size);
+    far_put8(comment_buffer, 0, 0);
+    options.no_progress = 1;
+    const char *folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    scratch = std::string(folder) + "/kov_fuzz_" + std::to_string(getpid()) + ".bin";
+}
+
+Stream *open_input(const uint8_t *data, size_t size)
+{
+    FILE *f = std::fopen(scratch.c_str(), "wb");
+    if (size > 0)
+        std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    return open_stream(scratch.c_str(), "rb");
+}
+
+}  // namespace fuzz

@@ -1,0 +1,17 @@
+// fuzz_support.h -- what the fuzz targets share: the core's run-wide state set up
+// once, and each input handed to the core as a file.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "../src/dos/stream.h"
+
+namespace fuzz {
+
+// Sets up the core once (runtime, CRC-32 table, reader buffers); standard output
+// goes to /dev/null.
+void start_core();
+// Writes the bytes to this process's scratch file and opens it for reading.
+Stream *open_input(const uint8_t *data, size_t size);
+
+}  // namespace fuzz
