@@ -9,10 +9,6 @@
 #include "../text.h"
 #include "dos_call.h"
 
-bool lfn_mode = false;
-uint16_t no_share_mode = 0;
-uint16_t overwrite_readonly = 0;
-uint16_t dos_error_number = 0;
 
 namespace {
 
@@ -287,34 +283,6 @@ Stream *open_stream(const char *path, const char *mode)
     return stream;
 }
 
-Stream *open_stream_or_fail(const char *path, const char *mode)
-{
-    if (overwrite_readonly && (stream_mode_flags(mode) & stream_writable))
-        set_attributes(path, 0);
-    Stream *stream = open_stream(path, mode);
-    if (stream == nullptr)
-        fatal_error("Can't open %s", path);
-    return stream;
-}
-
-void close_stream(Stream *stream)
-{
-    if (stream != nullptr)
-        stream_close(stream);
-}
-
-int file_access(const char *path, uint16_t mode)
-{
-    int32_t attributes = get_attributes(path);
-    if (attributes < 0)
-        return -1;
-    if ((mode & 2) && (attributes & attribute_read_only)) {
-        dos_error_number = 5;  // permission denied
-        return -1;
-    }
-    return 0;
-}
-
 bool file_exists(const char *path)
 {
     if (!dos_at_least(3, 10))
@@ -372,19 +340,6 @@ int find_file(const char *path, uint16_t attribute_mask, FoundFile &found)
     found.attributes = block[classic_attributes];
     found.stamp = ((uint32_t)read16(block + classic_date) << 16) | read16(block + classic_time);
     found.size = read32(block + classic_size);
-    return 0;
-}
-
-int get_file_info(const char *path, FileInfo &info)
-{
-    FoundFile found;
-    if (find_file(path, 0x17, found) != 0)
-        return -1;
-    info.size = found.size;
-    info.stamp = found.stamp;
-    info.kind = (found.attributes & attribute_directory) ? 3 : 0;
-    info.attributes = found.attributes;
-    info.archived = (found.attributes & attribute_archive) ? 1 : 0;
     return 0;
 }
 
@@ -568,17 +523,6 @@ bool is_removable_drive(const char *path)
     return !r.carry && (uint16_t)r.ax == 0;
 }
 
-bool is_device_stream(Stream *stream)
-{
-    return stream != nullptr && (handle_device_info(stream->handle) & device_bit) != 0;
-}
-
-void upcase_name(char *name)
-{
-    if (!lfn_mode)
-        upcase_string(name);
-}
-
 void upcase_string(char *text)
 {
     if (case_map_state == CaseMap::unknown)
@@ -590,13 +534,6 @@ void upcase_string(char *text)
         else if (case_map_state == CaseMap::present)
             *text = (char)call_case_map(case_map_routine, c);
     }
-}
-
-void pause_seconds(uint16_t count)
-{
-    if (standard_output != nullptr)
-        stream_flush(standard_output);
-    sleep_seconds(count);
 }
 
 bool reopen_standard_output(const char *device)

@@ -35,10 +35,6 @@
 #include "../text.h"
 #include "host_backend.h"
 
-bool lfn_mode = false;
-uint16_t no_share_mode = 0;
-uint16_t overwrite_readonly = 0;
-uint16_t dos_error_number = 0;
 
 namespace {
 
@@ -126,12 +122,6 @@ time_t time_of_dos_stamp(uint32_t stamp)
     return mktime(&local);
 }
 
-bool mode_writes(const char *mode)
-{
-    uint8_t flags = stream_mode_flags(mode);
-    return (flags & stream_writable) != 0;
-}
-
 // statvfs of the nearest existing folder of a path.
 bool file_system_of(const char *dos_path, struct statvfs &info)
 {
@@ -193,34 +183,6 @@ Stream *open_stream(const char *path, const char *mode)
     return stream;
 }
 
-Stream *open_stream_or_fail(const char *path, const char *mode)
-{
-    if (overwrite_readonly && mode_writes(mode))
-        set_attributes(path, 0);
-    Stream *stream = open_stream(path, mode);
-    if (stream == nullptr)
-        fatal_error("Can't open %s", path);
-    return stream;
-}
-
-void close_stream(Stream *stream)
-{
-    if (stream != nullptr)
-        stream_close(stream);
-}
-
-int file_access(const char *path, uint16_t mode)
-{
-    int32_t attributes = get_attributes(path);
-    if (attributes < 0)
-        return -1;
-    if ((mode & 2) && (attributes & attribute_read_only)) {
-        errno = EACCES;
-        return -1;
-    }
-    return 0;
-}
-
 bool file_exists(const char *path) { return file_access(path, 0) == 0; }
 
 int file_in_use(const char *path)
@@ -249,19 +211,6 @@ int find_file(const char *path, uint16_t attribute_mask, FoundFile &found)
     found.attributes = attributes;
     found.stamp = dos_stamp_of(info.st_mtime);
     found.size = S_ISREG(info.st_mode) ? (uint32_t)info.st_size : 0;
-    return 0;
-}
-
-int get_file_info(const char *path, FileInfo &info)
-{
-    FoundFile found;
-    if (find_file(path, 0x17, found) != 0)
-        return -1;
-    info.size = found.size;
-    info.stamp = found.stamp;
-    info.kind = (found.attributes & attribute_directory) ? 3 : 0;
-    info.attributes = found.attributes;
-    info.archived = (found.attributes & attribute_archive) ? 1 : 0;
     return 0;
 }
 
@@ -353,28 +302,10 @@ uint32_t cluster_bytes(const char *path)
 
 bool is_removable_drive(const char *) { return false; }
 
-bool is_device_stream(Stream *stream)
-{
-    return stream != nullptr && (handle_device_info(stream->handle) & 0x80) != 0;
-}
-
-void upcase_name(char *name)
-{
-    if (!lfn_mode)
-        upcase_string(name);
-}
-
 void upcase_string(char *text)
 {
     for (; *text != '\0'; ++text)
         *text = upcase_ascii(*text);
-}
-
-void pause_seconds(uint16_t count)
-{
-    if (standard_output != nullptr)
-        stream_flush(standard_output);
-    sleep_seconds(count);
 }
 
 bool reopen_standard_output(const char *device)

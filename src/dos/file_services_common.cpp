@@ -1,0 +1,74 @@
+// file_services_common.cpp -- the file services that are the same on every backend,
+// built on the backend's own operations.
+#include "../full/driver.h"
+#include "file_services.h"
+#include "platform.h"
+
+bool lfn_mode = false;
+uint16_t no_share_mode = 0;
+uint16_t overwrite_readonly = 0;
+uint16_t dos_error_number = 0;
+
+namespace {
+constexpr uint16_t device_bit = 0x80;         // IOCTL 4400h: a character device
+constexpr uint16_t permission_denied = 5;     // DOS error number
+}  // namespace
+
+Stream *open_stream_or_fail(const char *path, const char *mode)
+{
+    if (overwrite_readonly && (stream_mode_flags(mode) & stream_writable))
+        set_attributes(path, 0);
+    Stream *stream = open_stream(path, mode);
+    if (stream == nullptr)
+        fatal_error("Can't open %s", path);
+    return stream;
+}
+
+void close_stream(Stream *stream)
+{
+    if (stream != nullptr)
+        stream_close(stream);
+}
+
+int file_access(const char *path, uint16_t mode)
+{
+    int32_t attributes = get_attributes(path);
+    if (attributes < 0)
+        return -1;
+    if ((mode & 2) && (attributes & attribute_read_only)) {
+        dos_error_number = permission_denied;
+        return -1;
+    }
+    return 0;
+}
+
+int get_file_info(const char *path, FileInfo &info)
+{
+    FoundFile found;
+    if (find_file(path, 0x17, found) != 0)
+        return -1;
+    info.size = found.size;
+    info.stamp = found.stamp;
+    info.kind = (found.attributes & attribute_directory) ? 3 : 0;
+    info.attributes = found.attributes;
+    info.archived = (found.attributes & attribute_archive) ? 1 : 0;
+    return 0;
+}
+
+bool is_device_stream(Stream *stream)
+{
+    return stream != nullptr && (handle_device_info(stream->handle) & device_bit) != 0;
+}
+
+void upcase_name(char *name)
+{
+    if (!lfn_mode)
+        upcase_string(name);
+}
+
+void pause_seconds(uint16_t count)
+{
+    if (standard_output != nullptr)
+        stream_flush(standard_output);
+    sleep_seconds(count);
+}
