@@ -3,6 +3,7 @@
 #include "compressor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "block_writer.h"
@@ -92,7 +93,7 @@ constexpr size_t optimal_chunk = 65536;  // bytes parsed together; at most one b
 constexpr unsigned tree_depth = 96;
 constexpr unsigned tree_nice = max_match;
 constexpr unsigned optimal_passes = 3;
-constexpr size_t min_split_tokens = 2048;
+constexpr size_t min_split_tokens = 512;
 
 struct CostModel {
     uint32_t literal[256];
@@ -124,6 +125,28 @@ void model_from_codes(const BlockCodes &codes, CostModel &model)
                                                            : std::min(longest_distance + 2, 16u);
         model.distance[k] = (length + distance_extra_bits(k)) * cost_scale;
     }
+}
+
+// Costs of the symbols as their information content in counts, the unused ones
+// priced as if seen half a time.
+void model_from_counts(const SymbolCounts &counts, CostModel &model)
+{
+    auto bits = [](double part, double whole) { return uint32_t(std::log2(whole / part) * cost_scale + 0.5); };
+    double total = 0;
+    for (unsigned s = 0; s < main_symbols; ++s)
+        total += counts.main[s];
+    total += 0.5;
+    auto main_cost = [&](unsigned s) { return bits(counts.main[s] ? double(counts.main[s]) : 0.5, total); };
+    for (unsigned b = 0; b < 256; ++b)
+        model.literal[b] = main_cost(b);
+    for (unsigned l = min_match; l <= max_match; ++l)
+        model.length[l] = main_cost(l - min_match + 256);
+    double matches = 0.5;
+    for (unsigned k = 0; k < distance_codes; ++k)
+        matches += counts.distance[k];
+    for (unsigned k = 0; k < distance_codes; ++k)
+        model.distance[k] = bits(counts.distance[k] ? double(counts.distance[k]) : 0.5, matches) +
+                            distance_extra_bits(k) * cost_scale;
 }
 
 class OptimalParser {
@@ -298,8 +321,9 @@ private:
         BlockCodes codes;
         for (unsigned pass = 0; pass < optimal_passes; ++pass) {
             parse(start, start, end, tokens);
-            cost_of(tokens.data(), tokens.size(), &codes);
-            model_from_codes(codes, model_);
+            SymbolCounts counts;
+            counts.add(tokens.data(), tokens.size());
+            model_from_counts(counts, model_);
         }
         std::vector<size_t> cuts;
         split(tokens, 0, tokens.size(), cuts);
