@@ -9,8 +9,6 @@
 // root finds every file writable). Expected stamps and attributes, standard error
 // and absolute paths are not checked: DOSBox fakes the first two, shows the third on
 // its console and has no host paths.
-#include <utime.h>
-
 #include <algorithm>
 #include <cctype>
 #include <ctime>
@@ -24,38 +22,12 @@
 #include "dosbox_run.h"
 #include "host_run.h"
 #include "scenario.h"
+#include "scenario_files.h"
 
 namespace fs = std::filesystem;
 using namespace e2e;
 
 namespace {
-
-std::string as_string(const Bytes &bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-// DOSBox reports the host's modification time as the DOS stamp (in local time).
-time_t time_of_stamp(uint32_t stamp)
-{
-    struct tm local{};
-    local.tm_year = int(stamp >> 25) + 80;
-    local.tm_mon = int((stamp >> 21) & 0x0F) - 1;
-    local.tm_mday = int((stamp >> 16) & 0x1F);
-    local.tm_hour = int((stamp >> 11) & 0x1F);
-    local.tm_min = int((stamp >> 5) & 0x3F);
-    local.tm_sec = int(stamp & 0x1F) * 2;
-    local.tm_isdst = -1;
-    return mktime(&local);
-}
-
-std::string crlf(const std::string &text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 // One path component as DOS stores it: upper case, name cut to 8 and extension to 3.
 std::string dos_component(const std::string &name)
@@ -83,6 +55,9 @@ fs::path dos_path(const std::string &path)
     }
     return out;
 }
+
+// DOS names on disk; text files with CR LF; no stamps, attributes or host paths.
+FileRules dos_rules() { return FileRules{.on_disk = dos_path, .text_with_crlf = true, .host_checks = false}; }
 
 struct Placed {
     size_t scenario;   // index in all_scenarios()
@@ -135,7 +110,7 @@ private:
             std::string folder = "S" + std::to_string(n);
             p.sandbox = base / ("B" + std::to_string(session)) / folder;
             p.dos_folder = "\\" + folder + "\\RUN";
-            prepare(all_scenarios()[p.scenario], p.sandbox / "RUN", stub);
+            prepare_work_folder(all_scenarios()[p.scenario], p.sandbox / "RUN", stub, dos_rules());
             batches[session].push_back(placed_.size());
             placed_.push_back(std::move(p));
         }
@@ -146,7 +121,7 @@ private:
                 std::vector<DosJob> jobs;
                 for (size_t index : batches[session]) {
                     const Scenario &s = all_scenarios()[placed_[index].scenario];
-                    jobs.push_back({placed_[index].dos_folder, "SFX.EXE", s.args, crlf(s.input)});
+                    jobs.push_back({placed_[index].dos_folder, "SFX.EXE", s.args, with_crlf(s.input)});
                 }
                 std::string error;
                 fs::path root = fs::canonical(base / ("B" + std::to_string(session)));
@@ -159,29 +134,6 @@ private:
             }));
         for (auto &r : running)
             r.get();
-    }
-
-    static void prepare(const Scenario &s, const fs::path &work, std::string stub)
-    {
-        fs::create_directories(work);
-        if (!s.no_stub) {
-            stub.resize((stub.size() + stub_alignment - 1) / stub_alignment * stub_alignment, '\0');
-            stub += as_string(s.archive);
-        }
-        write_binary_file((work / "SFX.EXE").string(), stub);
-        for (const SetupFile &f : s.setup) {
-            fs::path path = work / dos_path(f.path);
-            if (f.directory) {
-                fs::create_directories(path);
-            } else {
-                fs::create_directories(path.parent_path());
-                write_binary_file(path.string(), as_string(f.content));
-            }
-            if (f.stamp) {
-                struct utimbuf times{time_of_stamp(*f.stamp), time_of_stamp(*f.stamp)};
-                utime(path.c_str(), &times);
-            }
-        }
     }
 
     std::vector<Placed> placed_;
@@ -203,45 +155,11 @@ TEST_P(DosScenario, Runs)
                               << "\noutput so far:\n" << run.output;
     fs::path work = placed->sandbox / "RUN";
     std::string dos_work = "C:" + placed->dos_folder + "\\";
-    std::string expected = crlf(replace_all(replace_all(s.output, "@SFX@", dos_work + "SFX.EXE"), "@DIR@", dos_work));
+    std::string expected = with_crlf(replace_all(replace_all(s.output, "@SFX@", dos_work + "SFX.EXE"), "@DIR@", dos_work));
     EXPECT_EQ(run.output, expected);
     EXPECT_EQ(run.exit_code, std::min(s.exit_code, dos_exit_code_limit));
 
-    if (s.exact_tree) {
-        std::set<fs::path> allowed{work / "SFX.EXE"};
-        for (const SetupFile &f : s.setup)
-            allowed.insert(work / dos_path(f.path));
-        for (const ExpectedFile &f : s.files)
-            if (!f.absent && f.path[0] != '/')
-                allowed.insert(work / dos_path(f.path));
-        for (const auto &entry : fs::directory_iterator(placed->sandbox))
-            EXPECT_EQ(entry.path(), work) << "written beside the work folder: " << entry.path();
-        for (const auto &entry : fs::recursive_directory_iterator(work)) {
-            bool known = allowed.count(entry.path()) > 0;
-            for (const fs::path &file : allowed)
-                known = known || (entry.is_directory() && file.string().rfind(entry.path().string() + "/", 0) == 0);
-            EXPECT_TRUE(known) << "unexpected file " << entry.path();
-        }
-    }
-
-    for (const ExpectedFile &f : s.files) {
-        if (f.path[0] == '/')
-            continue;
-        fs::path path = work / dos_path(f.path);
-        if (f.absent) {
-            EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << f.path << " should not exist";
-            continue;
-        }
-        if (f.directory) {
-            EXPECT_TRUE(fs::is_directory(path)) << f.path << " should be a folder";
-            continue;
-        }
-        ASSERT_TRUE(fs::is_regular_file(path)) << f.path << " should exist as " << path;
-        if (f.content) {
-            std::string content = as_string(*f.content);
-            EXPECT_EQ(read_text_file(path.string()), f.text ? crlf(content) : content) << f.path;
-        }
-    }
+    check_scenario_files(s, placed->sandbox, work, dos_rules());
 }
 
 std::vector<size_t> dos_scenarios()

@@ -1,0 +1,138 @@
+// scenario_files.cpp -- laying out and checking a scenario's work folder.
+#include "scenario_files.h"
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "host_run.h"
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+namespace {
+
+uint32_t stamp_of_file(const fs::path &path)
+{
+    struct stat info;
+    stat(path.c_str(), &info);
+    struct tm local;
+    localtime_r(&info.st_mtime, &local);
+    return kov::dos_stamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                          local.tm_sec);
+}
+
+bool is_absolute(const std::string &path) { return !path.empty() && path[0] == '/'; }
+
+void check_exact_tree(const Scenario &s, const fs::path &sandbox, const fs::path &work, const FileRules &rules)
+{
+    std::set<fs::path> allowed{work / "SFX.EXE"};
+    for (const SetupFile &f : s.setup)
+        allowed.insert(work / rules.on_disk(f.path));
+    for (const ExpectedFile &f : s.files)
+        if (!f.absent && !is_absolute(f.path))
+            allowed.insert(work / rules.on_disk(f.path));
+    for (const auto &entry : fs::directory_iterator(sandbox))
+        EXPECT_EQ(entry.path(), work) << "written beside the work folder: " << entry.path();
+    for (const auto &entry : fs::recursive_directory_iterator(work)) {
+        bool known = allowed.count(entry.path()) > 0;
+        for (const fs::path &file : allowed)
+            known = known || (entry.is_directory() && file.string().rfind(entry.path().string() + "/", 0) == 0);
+        EXPECT_TRUE(known) << "unexpected file " << entry.path();
+    }
+}
+
+}  // namespace
+
+time_t time_of_stamp(uint32_t stamp)
+{
+    struct tm local{};
+    local.tm_year = int(stamp >> 25) + 80;
+    local.tm_mon = int((stamp >> 21) & 0x0F) - 1;
+    local.tm_mday = int((stamp >> 16) & 0x1F);
+    local.tm_hour = int((stamp >> 11) & 0x1F);
+    local.tm_min = int((stamp >> 5) & 0x3F);
+    local.tm_sec = int(stamp & 0x1F) * 2;
+    local.tm_isdst = -1;
+    return mktime(&local);
+}
+
+std::string as_string(const Bytes &bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+std::string with_crlf(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+void prepare_work_folder(const Scenario &s, const fs::path &work, std::string stub, const FileRules &rules)
+{
+    fs::create_directories(work);
+    if (!s.no_stub) {
+        stub.resize((stub.size() + stub_alignment - 1) / stub_alignment * stub_alignment, '\0');
+        stub += as_string(s.archive);
+    }
+    std::string sfx = (work / "SFX.EXE").string();
+    write_binary_file(sfx, stub);
+    chmod(sfx.c_str(), 0755);
+    for (const SetupFile &f : s.setup) {
+        fs::path path = work / rules.on_disk(f.path);
+        if (f.directory) {
+            fs::create_directories(path);
+        } else {
+            fs::create_directories(path.parent_path());
+            write_binary_file(path.string(), as_string(f.content));
+        }
+        if (f.stamp) {
+            struct utimbuf times{time_of_stamp(*f.stamp), time_of_stamp(*f.stamp)};
+            utime(path.c_str(), &times);
+        }
+        if (f.read_only && rules.host_checks)
+            chmod(path.c_str(), f.directory ? 0555 : 0444);
+    }
+}
+
+void check_scenario_files(const Scenario &s, const fs::path &sandbox, const fs::path &work, const FileRules &rules)
+{
+    if (s.exact_tree)
+        check_exact_tree(s, sandbox, work, rules);
+    for (const ExpectedFile &f : s.files) {
+        if (is_absolute(f.path) && !rules.host_checks)
+            continue;
+        fs::path path = is_absolute(f.path) ? fs::path(f.path) : work / rules.on_disk(f.path);
+        if (f.absent) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << f.path << " should not exist";
+            continue;
+        }
+        if (f.directory) {
+            EXPECT_TRUE(fs::is_directory(path)) << f.path << " should be a folder";
+            continue;
+        }
+        ASSERT_TRUE(fs::is_regular_file(path)) << f.path << " should exist as " << path;
+        if (f.content) {
+            std::string content = as_string(*f.content);
+            EXPECT_EQ(read_text_file(path.string()), f.text && rules.text_with_crlf ? with_crlf(content) : content)
+                << f.path;
+        }
+        if (!rules.host_checks)
+            continue;
+        if (f.stamp)
+            EXPECT_EQ(stamp_text(stamp_of_file(path)), stamp_text(*f.stamp)) << f.path;
+        if (f.read_only) {
+            struct stat info;
+            stat(path.c_str(), &info);
+            EXPECT_EQ((info.st_mode & S_IWUSR) == 0, *f.read_only) << f.path;
+        }
+    }
+}
+
+}  // namespace e2e
