@@ -1,7 +1,7 @@
 // command_line.cpp -- the command line as the user meets it: the built-in line,
 // list files, names that cannot be stored, quiet mode and bad switches.
-#include <cstdio>
-
+#include "expected_text.h"
+#include "fixtures.h"
 #include "scenario.h"
 
 using namespace e2e;
@@ -10,33 +10,13 @@ using kov::to_bytes;
 
 namespace {
 
-const uint32_t created = dos_stamp(1997, 11, 16, 12, 0, 0);
-
-std::string hex8(uint32_t value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", value);
-    return text;
-}
-
-// SUB\B.TXT and A.TXT behind a comment.
-kov::Bytes two_members(const std::string &comment = "")
-{
-    kov::MainHeaderSpec main;
-    main.comment = comment;
-    kov::ArchiveBuilder builder(main);
-    builder.add(kov::stored_member("SUB\\B.TXT", to_bytes("bb")));
-    builder.add(kov::stored_member("A.TXT", to_bytes("aaa")));
-    return builder.finish();
-}
 
 const std::string figures_b = "         2          2 1.000 97-11-16 12:00:00 " + hex8(kov::crc32_of(to_bytes("bb"))) +
                               " A--W B+0   \n";
 const std::string figures_a = "         3          3 1.000 97-11-16 12:00:00 " + hex8(kov::crc32_of(to_bytes("aaa"))) +
                               " A--W B 0   \n";
-const std::string columns = "  Original Compressed Ratio DateTime modified CRC-32   AttrBTPMGVX\n"
-                            "------------ ---------- ---------- ----- ----------------- -------- -----------\n";
-const std::string rule = "------------ ---------- ---------- -----\n";
+const std::string columns = list_columns + list_rule;
+const std::string &rule = totals_rule;
 
 std::string plain_listing(bool b, bool a)
 {
@@ -79,29 +59,29 @@ void add_builtin_and_list_files(std::vector<Scenario> &list)
     // Several switches and a directory on the built-in line, separated by runs of
     // blanks; the comment is shown from the line after it.
     list.push_back({.name = "builtin_line_with_directory_and_switches",
-                    .archive = two_members("))-v  -n -y OUT\\\nWelcome to the tools.\n"),
-                    .output = processing(created, created) + "Welcome to the tools.\n" +
+                    .archive = two_member_archive("))-v  -n -y OUT\\\nWelcome to the tools.\n"),
+                    .output = standard_processing() + "Welcome to the tools.\n" +
                               "Sequence/Pathname/Comment\nRev Host OS  " + columns + "002) A.TXT\n 6  MS-DOS   " +
                               figures_a + rule + "    1 files           3          3 1.000 \n",
                     .setup = {{.path = "OUT/SUB/B.TXT", .content = to_bytes("old")}}});
     // A bad switch on the built-in line is as fatal as on the command line.
     list.push_back({.name = "builtin_line_with_a_bad_switch",
-                    .archive = two_members("))-l -q\n"),
+                    .archive = two_member_archive("))-l -q\n"),
                     .output = banner() + "\nInvalid switch: -q\n",
                     .exit_code = 7});
 
     list.push_back({.name = "list_file_patterns",
-                    .archive = two_members(),
+                    .archive = two_member_archive(),
                     .args = {"-l", "!LIST.TXT"},
-                    .output = processing(created, created) + plain_listing(false, true),
+                    .output = standard_processing() + plain_listing(false, true),
                     .setup = {{.path = "LIST.TXT", .content = to_bytes("  A.TXT \n\n \t\n\tNONE.TXT\t\n")}}});
     list.push_back({.name = "list_file_missing",
-                    .archive = two_members(),
+                    .archive = two_member_archive(),
                     .args = {"-l", "!NOFILE.TXT"},
                     .output = banner() + "\nCan't open NOFILE.TXT\n",
                     .exit_code = 6});
     list.push_back({.name = "list_file_without_a_name",
-                    .archive = two_members(),
+                    .archive = two_member_archive(),
                     .args = {"-l", "!"},
                     .output = banner() + "\nMissing filename argument for !\n",
                     .exit_code = 7});
@@ -109,9 +89,9 @@ void add_builtin_and_list_files(std::vector<Scenario> &list)
     // after it is never stored: it is reported at the end. (Host only: 16000 far
     // blocks do not fit in DOS memory.)
     list.push_back({.name = "names_that_cannot_be_stored",
-                    .archive = two_members(),
+                    .archive = two_member_archive(),
                     .args = {"-l", "!LIST.TXT", "A.TXT"},
-                    .output = "Exceeded name limit of 16000 at OVER.TXT\n" + processing(created, created) +
+                    .output = "Exceeded name limit of 16000 at OVER.TXT\n" + standard_processing() +
                               plain_listing(true, false) + "Can't find A.TXT\n\nFound     1 error(s)!\n",
                     .exit_code = 1,
                     .setup = {{.path = "LIST.TXT", .content = to_bytes(full_list_file())}},
@@ -120,8 +100,8 @@ void add_builtin_and_list_files(std::vector<Scenario> &list)
 
 void add_quiet_and_bad_switches(std::vector<Scenario> &list)
 {
-    list.push_back({.name = "quiet_run", .archive = two_members("Comment\n"), .args = {"-l", "-*"}});
-    list.push_back({.name = "quiet_run_with_digit", .archive = two_members("Comment\n"), .args = {"-l", "-*1"}});
+    list.push_back({.name = "quiet_run", .archive = two_member_archive("Comment\n"), .args = {"-l", "-*"}});
+    list.push_back({.name = "quiet_run_with_digit", .archive = two_member_archive("Comment\n"), .args = {"-l", "-*1"}});
     list.push_back({.name = "quiet_fatal_error", .archive = crc_error_archive(), .args = {"-l", "-*"}, .exit_code = 3});
     // -*1 shows a fatal message on the console; the banner went to NUL before it.
     // (Host only: on DOS the console is the screen, not the redirected output.)
@@ -132,15 +112,15 @@ void add_quiet_and_bad_switches(std::vector<Scenario> &list)
                     .exit_code = 3,
                     .target = Target::host_only});
     list.push_back({.name = "invalid_switch_digit",
-                    .archive = two_members(),
+                    .archive = two_member_archive(),
                     .args = {"-l", "-r2"},
                     .output = banner() + "\nInvalid switch: -r2\n",
                     .exit_code = 7});
     // After -&s the digit passes the letter's limit.
     list.push_back({.name = "digit_limit_lifted",
-                    .archive = two_members(),
+                    .archive = two_member_archive(),
                     .args = {"-&s", "-l", "-i3"},
-                    .output = processing(created, created) + plain_listing(true, true)});
+                    .output = standard_processing() + plain_listing(true, true)});
 }
 
 std::vector<Scenario> scenarios()

@@ -2,6 +2,7 @@
 // refusals, CRC verdicts, progress, garbled members, text from other hosts, and
 // member names that try to leave the target folder.
 #include "expected_text.h"
+#include "fixtures.h"
 #include "scenario.h"
 
 using namespace e2e;
@@ -13,34 +14,13 @@ using kov::to_bytes;
 
 namespace {
 
-const uint32_t created = dos_stamp(1997, 11, 16, 12, 0, 0);
-const uint32_t member_stamp = dos_stamp(1997, 11, 16, 12, 0, 0);
-
-std::string header_lines() { return processing(created, created); }
-
-MemberSpec directory(const std::string &name)
-{
-    MemberSpec m;
-    m.name = name;
-    m.file_type = kov::type_directory;
-    m.file_attributes = 0x10;
-    return m;
-}
-
-Bytes archive_of(const std::vector<MemberSpec> &members, kov::MainHeaderSpec main = {})
-{
-    kov::ArchiveBuilder builder(main);
-    for (const MemberSpec &m : members)
-        builder.add(m);
-    return builder.finish();
-}
 
 const Bytes readme = to_bytes("Hello, world\n");
 const Bytes notes = to_bytes("notes\n");
 
 std::vector<MemberSpec> tree_members()
 {
-    return {directory("DOCS"), stored_member("DOCS\\NOTES.TXT", notes), stored_member("README.TXT", readme)};
+    return {directory_member("DOCS"), stored_member("DOCS\\NOTES.TXT", notes), stored_member("README.TXT", readme)};
 }
 
 void add_targets(std::vector<Scenario> &list)
@@ -49,17 +29,17 @@ void add_targets(std::vector<Scenario> &list)
     list.push_back({.name = "extract_with_paths",
                     .archive = tree,
                     .args = {"-y"},
-                    .output = header_lines() + extracting("DOCS") + progress_start() + ok() +
+                    .output = standard_processing() + extracting("DOCS") + progress_start() + ok() +
                               extracting("DOCS\\NOTES.TXT") + stored_progress() + ok() + extracting("README.TXT") +
                               stored_progress() + ok() + "    3 file(s)\n",
                     .files = {{.path = "DOCS", .directory = true},
-                              {.path = "DOCS/NOTES.TXT", .content = notes, .stamp = member_stamp, .read_only = false},
-                              {.path = "README.TXT", .content = readme, .stamp = member_stamp}},
+                              {.path = "DOCS/NOTES.TXT", .content = notes, .stamp = standard_stamp, .read_only = false},
+                              {.path = "README.TXT", .content = readme, .stamp = standard_stamp}},
                     .exact_tree = true});
     list.push_back({.name = "extract_with_paths_below_target",
                     .archive = tree,
                     .args = {"-x", "-y", "OUT\\"},
-                    .output = header_lines() + extracting("DOCS", "OUT\\DOCS") + progress_start() + ok() +
+                    .output = standard_processing() + extracting("DOCS", "OUT\\DOCS") + progress_start() + ok() +
                               extracting("DOCS\\NOTES.TXT", "OUT\\DOCS\\NOTES.TXT") + stored_progress() + ok() +
                               extracting("README.TXT", "OUT\\README.TXT") + stored_progress() + ok() +
                               "    3 file(s)\n",
@@ -68,7 +48,7 @@ void add_targets(std::vector<Scenario> &list)
     list.push_back({.name = "extract_without_paths",
                     .archive = archive_of({stored_member("DOCS\\SUB\\NOTES.TXT", notes), stored_member("README.TXT", readme)}),
                     .args = {"-e", "-y", "OUT\\"},
-                    .output = header_lines() + extracting("DOCS\\SUB\\NOTES.TXT", "OUT\\NOTES.TXT") +
+                    .output = standard_processing() + extracting("DOCS\\SUB\\NOTES.TXT", "OUT\\NOTES.TXT") +
                               stored_progress() + ok() + extracting("README.TXT", "OUT\\README.TXT") + stored_progress() +
                               ok() + "    2 file(s)\n",
                     .setup = {{.path = "OUT", .directory = true}},
@@ -78,14 +58,14 @@ void add_targets(std::vector<Scenario> &list)
     list.push_back({.name = "not_enough_disk_space",
                     .archive = tree,
                     .args = {"-y", "-d2147483647", "README.TXT"},
-                    .output = header_lines() + "Not enough disk space, Skipped README.TXT\n"
+                    .output = standard_processing() + "Not enough disk space, Skipped README.TXT\n"
                                                "    0 file(s)\n\nFound     2 error(s)!\n",
                     .exit_code = 1,
                     .exact_tree = true});
     list.push_back({.name = "test_members",
                     .archive = tree,
                     .args = {"-t"},
-                    .output = header_lines() + testing_line("DOCS") + progress_start() + ok() +
+                    .output = standard_processing() + testing_line("DOCS") + progress_start() + ok() +
                               testing_line("DOCS\\NOTES.TXT") + stored_progress() + ok() + testing_line("README.TXT") +
                               stored_progress() + ok() + "    3 file(s)\n",
                     .exact_tree = true});
@@ -93,13 +73,13 @@ void add_targets(std::vector<Scenario> &list)
     list.push_back({.name = "pattern_selects_nothing",
                     .archive = tree,
                     .args = {"-y", "NOPE.TXT"},
-                    .output = header_lines() + "    0 file(s)\n\nFound     1 error(s)!\n",
+                    .output = standard_processing() + "    0 file(s)\n\nFound     1 error(s)!\n",
                     .exit_code = 1,
                     .exact_tree = true});
     list.push_back({.name = "patterns_select_members",
                     .archive = tree,
                     .args = {"-t", "*.TXT"},
-                    .output = header_lines() + testing_line("DOCS\\NOTES.TXT") + stored_progress() + ok() +
+                    .output = standard_processing() + testing_line("DOCS\\NOTES.TXT") + stored_progress() + ok() +
                               testing_line("README.TXT") + stored_progress() + ok() + "    2 file(s)\n"});
 }
 
@@ -130,7 +110,7 @@ void add_refusals(std::vector<Scenario> &list)
     list.push_back({.name = "refusals_count_as_errors_when_extracting",
                     .archive = archive,
                     .args = {"-y"},
-                    .output = header_lines() + refusals + extracting("GOOD.TXT") + stored_progress() + ok() +
+                    .output = standard_processing() + refusals + extracting("GOOD.TXT") + stored_progress() + ok() +
                               "    1 file(s)\n\nFound     5 error(s)!\n",
                     .exit_code = 2,
                     .files = {{.path = "GOOD.TXT", .content = notes}},
@@ -138,7 +118,7 @@ void add_refusals(std::vector<Scenario> &list)
     list.push_back({.name = "refusals_are_no_errors_when_testing",
                     .archive = archive,
                     .args = {"-t"},
-                    .output = header_lines() + refusals + testing_line("GOOD.TXT") + stored_progress() + ok() +
+                    .output = standard_processing() + refusals + testing_line("GOOD.TXT") + stored_progress() + ok() +
                               "    1 file(s)\n"});
 
     // Without long-name support a WIN95 member needs -j.
@@ -148,14 +128,14 @@ void add_refusals(std::vector<Scenario> &list)
     list.push_back({.name = "win95_member_needs_long_names",
                     .archive = win_archive,
                     .args = {"-y"},
-                    .output = header_lines() + "Requires WIN95 DOS support or -j option, Skipped WIN.TXT\n"
+                    .output = standard_processing() + "Requires WIN95 DOS support or -j option, Skipped WIN.TXT\n"
                                                "    0 file(s)\n\nFound     2 error(s)!\n",
                     .exit_code = 1,
                     .target = Target::dos_only});
     list.push_back({.name = "win95_member_with_j",
                     .archive = win_archive,
                     .args = {"-y", "-j"},
-                    .output = header_lines() + extracting("WIN.TXT") + stored_progress() + ok() + "    1 file(s)\n",
+                    .output = standard_processing() + extracting("WIN.TXT") + stored_progress() + ok() + "    1 file(s)\n",
                     .files = {{.path = "WIN.TXT", .content = notes}}});
 }
 
@@ -164,7 +144,7 @@ void add_verdicts(std::vector<Scenario> &list)
     MemberSpec bad = stored_member("BAD.TXT", notes);
     bad.file_crc = 0x12345678;
     Bytes archive = archive_of({bad});
-    std::string line = header_lines() + extracting("BAD.TXT") + stored_progress() + "CRC error!\n";
+    std::string line = standard_processing() + extracting("BAD.TXT") + stored_progress() + "CRC error!\n";
     list.push_back({.name = "crc_error_leaves_no_file",
                     .archive = archive,
                     .args = {"-y"},
@@ -181,7 +161,7 @@ void add_verdicts(std::vector<Scenario> &list)
     list.push_back({.name = "crc_error_when_testing",
                     .archive = archive,
                     .args = {"-t"},
-                    .output = header_lines() + testing_line("BAD.TXT") + stored_progress() +
+                    .output = standard_processing() + testing_line("BAD.TXT") + stored_progress() +
                               "CRC error!\n    1 file(s)\n\nFound     1 error(s)!\n",
                     .exit_code = 3});
 
@@ -195,7 +175,7 @@ void add_verdicts(std::vector<Scenario> &list)
     list.push_back({.name = "read_only_members",
                     .archive = archive_of({read_only, damaged}),
                     .args = {"-y"},
-                    .output = header_lines() + extracting("RO.TXT") + stored_progress() + ok() +
+                    .output = standard_processing() + extracting("RO.TXT") + stored_progress() + ok() +
                               extracting("ROBAD.TXT") + stored_progress() + "CRC error!\n" +
                               "    1 file(s)\n\nFound     1 error(s)!\n",
                     .exit_code = 3,
@@ -210,7 +190,7 @@ void add_verdicts(std::vector<Scenario> &list)
     truncated.resize(data_start + 5000);
     int first_chunk = int(4096 - data_start % 4096);
     int percent = (first_chunk * 1000 + 15000) / 30000 / 10;
-    std::string broken = header_lines() + extracting("BIG.DAT") + progress_start() + progress_percent(percent) +
+    std::string broken = standard_processing() + extracting("BIG.DAT") + progress_start() + progress_percent(percent) +
                          "\nCan't read file or unexpected end of file\n";
     list.push_back({.name = "truncated_archive_leaves_no_partial_file",
                     .archive = truncated,
@@ -248,24 +228,24 @@ void add_progress(std::vector<Scenario> &list)
     list.push_back({.name = "progress_of_a_large_stored_member",
                     .archive = archive_with_data_at(1808, stored_member("BIG.DAT", Bytes(30000, 'b'))),
                     .args = {"-t"},
-                    .output = header_lines() + testing_line("BIG.DAT") + progress_start() + progress_percent(7) +
+                    .output = standard_processing() + testing_line("BIG.DAT") + progress_start() + progress_percent(7) +
                               progress_percent(89) + ok() + "    1 file(s)\n"});
     list.push_back({.name = "progress_of_a_small_member",
                     .archive = archive_of({stored_member("SMALL.DAT", Bytes(1000, 's'))}),
                     .args = {"-t"},
-                    .output = header_lines() + testing_line("SMALL.DAT") + progress_start() + progress_percent(100) +
+                    .output = standard_processing() + testing_line("SMALL.DAT") + progress_start() + progress_percent(100) +
                               ok() + "    1 file(s)\n"});
     list.push_back({.name = "no_progress_indicator",
                     .archive = archive_of({stored_member("SMALL.DAT", Bytes(1000, 's'))}),
                     .args = {"-t", "-i"},
-                    .output = header_lines() + testing_line("SMALL.DAT") + ok() + "    1 file(s)\n"});
+                    .output = standard_processing() + testing_line("SMALL.DAT") + ok() + "    1 file(s)\n"});
     // An original size of 2^31 or more reads as negative: a byte count instead.
     MemberSpec huge = stored_member("HUGE.DAT", Bytes(100, 'h'));
     huge.original_size = 0x80000000u;
     list.push_back({.name = "progress_as_byte_count",
                     .archive = archive_of({huge}),
                     .args = {"-t", "-i1"},
-                    .output = header_lines() + testing_line("HUGE.DAT") + "          \b\b\b\b\b\b\b\b\b\b" +
+                    .output = standard_processing() + testing_line("HUGE.DAT") + "          \b\b\b\b\b\b\b\b\b\b" +
                               "         0\b\b\b\b\b\b\b\b\b\b" + "       100\b\b\b\b\b\b\b\b\b\b" +
                               "-2147483648\b\b\b\b\b\b\b\b\b\b" + ok() + "    1 file(s)\n"});
 }
@@ -284,12 +264,12 @@ void add_garbled(std::vector<Scenario> &list)
     list.push_back({.name = "garbled_member_with_the_password",
                     .archive = archive,
                     .args = {"-y", "-gPASS"},
-                    .output = header_lines() + extracting("SECRET.TXT") + stored_progress() + ok() + "    1 file(s)\n",
+                    .output = standard_processing() + extracting("SECRET.TXT") + stored_progress() + ok() + "    1 file(s)\n",
                     .files = {{.path = "SECRET.TXT", .content = content}}});
     list.push_back({.name = "garbled_member_with_a_wrong_password",
                     .archive = archive,
                     .args = {"-y", "-gWRONG"},
-                    .output = header_lines() + extracting("SECRET.TXT") + stored_progress() +
+                    .output = standard_processing() + extracting("SECRET.TXT") + stored_progress() +
                               "CRC error!\n    0 file(s)\n\nFound     2 error(s)!\n",
                     .exit_code = 3,
                     .files = {{.path = "SECRET.TXT", .absent = true}}});
@@ -298,7 +278,7 @@ void add_garbled(std::vector<Scenario> &list)
     list.push_back({.name = "garbled_archive_of_another_encryption_version",
                     .archive = archive_of({secret}, other),
                     .args = {"-y", "-gPASS"},
-                    .output = header_lines() + "\nWrong encryption version\n",
+                    .output = standard_processing() + "\nWrong encryption version\n",
                     .exit_code = 2});
 }
 
@@ -317,7 +297,7 @@ void add_foreign_hosts(std::vector<Scenario> &list)
     list.push_back({.name = "text_and_binary_members_of_other_hosts",
                     .archive = archive_of({unix_text, unix_binary, dos_text}),
                     .args = {"-y"},
-                    .output = header_lines() + extracting("CAFI.TXT") + stored_progress() + ok() + "Extracting " +
+                    .output = standard_processing() + extracting("CAFI.TXT") + stored_progress() + ok() + "Extracting " +
                               shown("TOOL.BIN") + ", Warning! Binary file from a different OS  " + stored_progress() +
                               ok() + extracting("DOS.TXT") + stored_progress() + ok() + "    3 file(s)\n",
                     .files = {{.path = "CAFI.TXT", .content = to_bytes("cafi\nend\n"), .text = true},
@@ -335,7 +315,7 @@ void add_devices(std::vector<Scenario> &list)
     list.push_back({.name = "write_to_the_null_device",
                     .archive = archive_of({stored_member("A.TXT", notes), bad}),
                     .args = {"-y", "-wNUL"},
-                    .output = header_lines() + extracting("A.TXT", "NUL") + stored_progress() + ok() +
+                    .output = standard_processing() + extracting("A.TXT", "NUL") + stored_progress() + ok() +
                               extracting("BAD.TXT", "NUL") + stored_progress() +
                               "CRC error!\n    1 file(s)\n\nFound     1 error(s)!\n",
                     .exit_code = 3,
@@ -344,7 +324,7 @@ void add_devices(std::vector<Scenario> &list)
     list.push_back({.name = "member_named_like_a_device",
                     .archive = archive_of({stored_member("CON", notes)}),
                     .args = {"-y"},
-                    .output = header_lines() + "Can't open CON\nSkipped CON\n    0 file(s)\n\nFound     2 error(s)!\n",
+                    .output = standard_processing() + "Can't open CON\nSkipped CON\n    0 file(s)\n\nFound     2 error(s)!\n",
                     .exit_code = 1,
                     .exact_tree = true});
 }
@@ -359,14 +339,14 @@ void add_volume_labels(std::vector<Scenario> &list)
     list.push_back({.name = "volume_label_skipped_without_its_switch",
                     .archive = archive,
                     .args = {"-y"},
-                    .output = header_lines() + extracting("README.TXT") + stored_progress() + ok() + "    1 file(s)\n",
+                    .output = standard_processing() + extracting("README.TXT") + stored_progress() + ok() + "    1 file(s)\n",
                     .files = {{.path = "README.TXT", .content = readme}},
                     .exact_tree = true});
     // Linux has no volume labels to set.
     list.push_back({.name = "volume_label_that_cannot_be_set",
                     .archive = archive,
                     .args = {"-y", "-$C"},
-                    .output = header_lines() + extracting("MYDISK") + "Set label error!\n" + extracting("README.TXT") +
+                    .output = standard_processing() + extracting("MYDISK") + "Set label error!\n" + extracting("README.TXT") +
                               stored_progress() + ok() + "    1 file(s)\n\nFound     1 error(s)!\n",
                     .exit_code = 2,
                     .target = Target::host_only});
@@ -390,7 +370,7 @@ void add_hostile_names(std::vector<Scenario> &list)
         {".\\.\\..\\ESCA.TXT", "OUT\\ESCA.TXT"},
     };
     std::vector<MemberSpec> members;
-    std::string output = header_lines();
+    std::string output = standard_processing();
     std::vector<ExpectedFile> files;
     for (const Hostile &h : hostile) {
         MemberSpec m = stored_member(h.name, to_bytes(std::string(h.name) + "\n"));

@@ -1,7 +1,7 @@
 // install_questions.cpp -- the questions before any member is touched:
 // "Continue extraction? " and the install directory of -b.
-#include <cstdio>
-
+#include "expected_text.h"
+#include "fixtures.h"
 #include "scenario.h"
 
 using namespace e2e;
@@ -10,25 +10,6 @@ using kov::to_bytes;
 
 namespace {
 
-const uint32_t created = dos_stamp(1997, 11, 16, 12, 0, 0);
-
-std::string hex8(uint32_t value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", value);
-    return text;
-}
-
-// SUB\B.TXT and A.TXT behind a comment.
-kov::Bytes two_members(const std::string &comment = "")
-{
-    kov::MainHeaderSpec main;
-    main.comment = comment;
-    kov::ArchiveBuilder builder(main);
-    builder.add(kov::stored_member("SUB\\B.TXT", to_bytes("bb")));
-    builder.add(kov::stored_member("A.TXT", to_bytes("aaa")));
-    return builder.finish();
-}
 
 // The -n listing of a single member: it shows which directory the run took.
 std::string listing_of(bool a)
@@ -55,50 +36,50 @@ std::vector<Scenario> scenarios()
 
     // The question comes after the comment; no ends the run before any member.
     list.push_back({.name = "continue_extraction_declined",
-                    .archive = two_members("Setup of the tools.\n"),
+                    .archive = two_member_archive("Setup of the tools.\n"),
                     .args = {"-x", "OUT\\"},
                     .input = "n\n",
-                    .output = processing(created, created) + "Setup of the tools.\nContinue extraction? ",
+                    .output = standard_processing() + "Setup of the tools.\nContinue extraction? ",
                     .exit_code = 1,
                     .setup = {old_a},
                     .files = {{.path = "A.TXT", .content = to_bytes("old\n")}, {.path = "OUT", .absent = true}},
                     .exact_tree = true});
     // -zm answers it in advance, so the declined -b question is the first one.
     list.push_back({.name = "install_directory_asked_under_zm",
-                    .archive = two_members(),
+                    .archive = two_member_archive(),
                     .args = {"-b", "-zm", "OUT\\"},
                     .input = "n\n",
-                    .output = processing(created, created) + confirm + enter + "\nCan't read file or unexpected end of file\n",
+                    .output = standard_processing() + confirm + enter + "\nCan't read file or unexpected end of file\n",
                     .exit_code = 2,
                     .exact_tree = true});
 
     // -b with a directory: yes keeps it (OUT\A.TXT exists, so -n leaves A.TXT out).
     list.push_back({.name = "install_directory_confirmed",
-                    .archive = two_members(),
+                    .archive = two_member_archive(),
                     .args = {"-l", "-n", "-b", "OUT\\"},
                     .input = "y\n",
-                    .output = processing(created, created) + confirm + listing_of(false),
+                    .output = standard_processing() + confirm + listing_of(false),
                     .setup = {a_in_out}});
     // No: the directory typed, trimmed and given its backslash, replaces it.
     list.push_back({.name = "install_directory_replaced",
-                    .archive = two_members(),
+                    .archive = two_member_archive(),
                     .args = {"-l", "-n", "-b", "OUT\\"},
                     .input = "n\n  NEW \t\n",
-                    .output = processing(created, created) + confirm + enter + listing_of(true),
+                    .output = standard_processing() + confirm + enter + listing_of(true),
                     .setup = {a_in_out, b_in_new}});
     // Without a directory the question is asked at once.
     list.push_back({.name = "install_directory_entered",
-                    .archive = two_members(),
+                    .archive = two_member_archive(),
                     .args = {"-l", "-n", "-b"},
                     .input = "NEW\\\n",
-                    .output = processing(created, created) + enter + listing_of(true),
+                    .output = standard_processing() + enter + listing_of(true),
                     .setup = {b_in_new}});
     // A blank answer installs into the current directory.
     list.push_back({.name = "install_directory_blank_is_current",
-                    .archive = two_members(),
+                    .archive = two_member_archive(),
                     .args = {"-l", "-n", "-b"},
                     .input = " \t \n",
-                    .output = processing(created, created) + enter + listing_of(false),
+                    .output = standard_processing() + enter + listing_of(false),
                     .setup = {{.path = "A.TXT", .content = to_bytes("old")}, b_in_new}});
     return list;
 }

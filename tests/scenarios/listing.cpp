@@ -1,20 +1,12 @@
 // listing.cpp -- the list and verbose list commands, the built-in command line, help
 // and archives that are not there.
-#include <cstdio>
-
+#include "expected_text.h"
 #include "scenario.h"
 
 using namespace e2e;
 using kov::dos_stamp;
 
 namespace {
-
-std::string hex8(uint32_t value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", value);
-    return text;
-}
 
 // Five members that exercise every column: a text file, a folder, a long name with
 // a 2001 stamp that is read-only, a UNIX member and a garbled backup file.
@@ -71,8 +63,8 @@ ListingArchive listing_archive(const std::string &comment)
     return result;
 }
 
-const char rule[] = "------------ ---------- ---------- ----- ----------------- -------- -----------\n";
-const char columns[] = "  Original Compressed Ratio DateTime modified CRC-32   AttrBTPMGVX\n";
+const std::string &rule = list_rule;
+const std::string &columns = list_columns;
 
 std::string plain_listing(const ListingArchive &a)
 {

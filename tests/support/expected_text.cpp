@@ -3,9 +3,19 @@
 
 #include <cstdio>
 
+#include "fixtures.h"
 #include "scenario.h"
 
 namespace e2e {
+
+std::string hex8(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", value);
+    return text;
+}
+
+std::string standard_processing() { return processing(standard_stamp, standard_stamp); }
 
 std::string progress_start() { return "     \b\b\b\b\b   0%\b\b\b\b\b"; }
 

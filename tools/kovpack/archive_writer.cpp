@@ -47,13 +47,6 @@ uint16_t default_entry_position(const std::string &name)
 
 }  // namespace
 
-uint32_t dos_stamp(int year, int month, int day, int hour, int minute, int second)
-{
-    uint32_t date = (uint32_t(year - 1980) << 9) | (uint32_t(month) << 5) | uint32_t(day);
-    uint32_t time = (uint32_t(hour) << 11) | (uint32_t(minute) << 5) | uint32_t(second / 2);
-    return (date << 16) | time;
-}
-
 uint32_t crc32_of(const uint8_t *data, size_t size, uint32_t preset)
 {
     uint32_t v = preset;

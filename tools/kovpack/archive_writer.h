@@ -24,7 +24,12 @@ enum : uint8_t { type_binary = 0, type_text = 1, type_comment_header = 2, type_d
 enum : uint8_t { host_ms_dos = 0, host_unix = 2, host_win95 = 10 };
 
 // A DOS date-time: time word low, date word high.
-uint32_t dos_stamp(int year, int month, int day, int hour, int minute, int second);
+constexpr uint32_t dos_stamp(int year, int month, int day, int hour, int minute, int second)
+{
+    uint32_t date = (uint32_t(year - 1980) << 9) | (uint32_t(month) << 5) | uint32_t(day);
+    uint32_t time = (uint32_t(hour) << 11) | (uint32_t(minute) << 5) | uint32_t(second / 2);
+    return (date << 16) | time;
+}
 uint32_t crc32_of(const Bytes &data);
 uint32_t crc32_of(const uint8_t *data, size_t size, uint32_t preset = 0xFFFFFFFFu);  // not complemented
 

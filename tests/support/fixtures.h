@@ -1,0 +1,19 @@
+// fixtures.h -- archives the scenarios share, and the stamp they carry.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "archive_writer.h"
+
+namespace e2e {
+
+// The stamp the archive writer gives archives and members unless told otherwise.
+constexpr uint32_t standard_stamp = kov::dos_stamp(1997, 11, 16, 12, 0, 0);
+
+kov::Bytes archive_of(const std::vector<kov::MemberSpec> &members, const kov::MainHeaderSpec &main = {});
+// A directory member.
+kov::MemberSpec directory_member(const std::string &name);
+// SUB\B.TXT ("bb") and A.TXT ("aaa") behind a comment.
+kov::Bytes two_member_archive(const std::string &comment = "");
+
+}  // namespace e2e
