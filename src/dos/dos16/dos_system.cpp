@@ -204,7 +204,6 @@ Arena near_arena;
 uint16_t near_peak;
 uint32_t far_paragraphs_in_use, far_paragraphs_peak;
 
-void (*exit_handler)() = nullptr;
 void (*break_routine)() = nullptr;
 bool in_break_entry = false;  // the break routine runs from INT 23h
 uint8_t (*critical_routine)(const CriticalError &) = nullptr;
@@ -338,19 +337,6 @@ void terminate_process(uint16_t code)
     dos_call(r);
     for (;;) {
     }
-}
-
-void register_exit_handler(void (*handler)()) { exit_handler = handler; }
-
-void exit_process(uint16_t code)
-{
-    static bool exiting = false;
-    if (!exiting && exit_handler != nullptr) {
-        exiting = true;
-        exit_handler();
-    }
-    stream_flush_all();
-    terminate_process(code);
 }
 
 bool own_executable_path(char *buffer, uint16_t size)

@@ -28,7 +28,6 @@ alignas(16) uint8_t near_region[near_heap_bytes];
 Arena near_arena;
 Arena far_arena;
 
-void (*exit_handler)() = nullptr;
 void (*break_routine)() = nullptr;
 volatile sig_atomic_t break_pending = 0;
 
@@ -109,19 +108,6 @@ uint16_t handle_device_info(int16_t handle)
 bool handle_redirect(int16_t target, int16_t source) { return dup2(source, target) >= 0; }
 
 void terminate_process(uint16_t code) { _exit(code); }
-
-void register_exit_handler(void (*handler)()) { exit_handler = handler; }
-
-void exit_process(uint16_t code)
-{
-    static bool exiting = false;
-    if (!exiting && exit_handler != nullptr) {
-        exiting = true;
-        exit_handler();
-    }
-    stream_flush_all();
-    terminate_process(code);
-}
 
 bool own_executable_path(char *buffer, uint16_t size)
 {
