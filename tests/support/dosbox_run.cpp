@@ -8,23 +8,13 @@
 #include <filesystem>
 
 #include "host_run.h"
+#include "scenario_files.h"
 
 namespace fs = std::filesystem;
 
 namespace e2e {
 
 namespace {
-
-std::string crlf(const std::string &text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 std::string configuration(const std::string &root)
 {
@@ -103,7 +93,7 @@ std::vector<DosResult> run_dosbox_session(const std::string &root, const std::ve
         batch += "ECHO done > " + io + "\\DONE\n";
     }
     batch += "CD \\\n";
-    write_binary_file((fs::path(root) / "RUN.BAT").string(), crlf(batch));
+    write_binary_file((fs::path(root) / "RUN.BAT").string(), with_crlf(batch));
     std::string conf = (fs::path(root) / "dosbox.conf").string();
     write_binary_file(conf, configuration(root));
 

@@ -17,24 +17,11 @@
 #include "../../src/dos/file_services.h"
 #include "../../src/full/options.h"
 #include "archive_writer.h"
+#include "expect_fatal.h"
 
 namespace {
 
 using kov::Bytes;
-
-void output_to_stderr()
-{
-    stream_flush(standard_output);
-    dup2(2, 1);
-}
-
-#define EXPECT_FATAL(statement, code, pattern) \
-    EXPECT_EXIT(                               \
-        {                                      \
-            output_to_stderr();                \
-            statement;                         \
-        },                                     \
-        testing::ExitedWithCode(code), pattern)
 
 void put16(Bytes &out, size_t at, uint16_t value)
 {

@@ -16,23 +16,9 @@
 #include "../../src/dos/format.h"
 #include "../../src/dos/heap.h"
 #include "../../src/full/options.h"
+#include "expect_fatal.h"
 
 namespace {
-
-// Fatal messages go to standard output; a death test matches standard error.
-void output_to_stderr()
-{
-    stream_flush(standard_output);
-    dup2(2, 1);
-}
-
-#define EXPECT_FATAL(statement, code, pattern) \
-    EXPECT_EXIT(                               \
-        {                                      \
-            output_to_stderr();                \
-            statement;                         \
-        },                                     \
-        testing::ExitedWithCode(code), pattern)
 
 std::string escaped(const std::string &text)
 {
