@@ -41,8 +41,10 @@ BENCH_DIR := build/obj-bench
 bench:
 	@tools/setup/install-dependencies bench
 	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DKOV_BENCH=ON > /dev/null
-	@cmake --build $(BENCH_DIR) -j $(JOBS) --target kovbench kovpack
+	@cmake --build $(BENCH_DIR) -j $(JOBS) --target kovbench kovpack dos_programs
 	@$(BENCH_DIR)/bench/kovbench build/host/kovpack $(BENCH_DIR)/work
+	@echo
+	@bench/dos-timing build/host/kovpack build/dos/KOVSFXV.EXE $(BENCH_DIR)/dos-timing
 
 FUZZ_DIR := build/obj-fuzz
 FUZZ_SECONDS ?= 600

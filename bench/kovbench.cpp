@@ -258,7 +258,7 @@ int main(int argc, char **argv)
         // Only our decoder, over and over (for a profiler).
         std::vector<Bytes> quick;
         for (const Bytes &f : corpus.files)
-            quick.push_back(kov::compress_data(f, 2));
+            quick.push_back(kov::compress_data(f, argc > 4 ? std::atoi(argv[4]) : 2));
         PackedCorpus p = write_packed(corpus, quick, work + "/members.bin");
         double s = seconds_once([&] {
             for (int i = 0; i < 10; ++i)

@@ -93,7 +93,7 @@ constexpr size_t optimal_chunk = 65536;  // bytes parsed together; at most one b
 constexpr unsigned tree_depth = 96;
 constexpr unsigned tree_nice = max_match;
 constexpr unsigned optimal_passes = 3;
-constexpr size_t min_split_tokens = 512;
+constexpr size_t min_split_tokens = 1024;
 
 struct CostModel {
     uint32_t literal[256];
