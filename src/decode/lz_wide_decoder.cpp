@@ -369,7 +369,7 @@ struct Decoder {
             left = left_in_block;
         };
         load();
-        while (left > 0 && rest > 0) {
+        auto refill = [&] {
             if (end - next >= 8) {
                 uint64_t word;
                 memcpy(&word, next, 8);
@@ -381,30 +381,27 @@ struct Decoder {
                 bits.refill_slowly();
                 load();
             }
+        };
+        // With the wide main table the next symbol's entry is fetched as soon as its
+        // bits are at the top of the buffer (a refill only adds bits below them).
+        uint32_t entry = 0;
+        refill();
+        if (Main == wide_table)
+            entry = main_entries[buffer >> (64 - main_bits)];
+        while (left > 0 && rest > 0) {
             uint32_t symbol;
             if (Main == wide_table) {
-                uint32_t entry = lookup(main_entries, main_bits, buffer);
+                if (entry & subtable_flag) {
+                    uint32_t sub_bits = (entry >> 16) & 0x1F;
+                    entry = main_entries[(entry & 0xFFFF) + (uint32_t)((buffer << main_bits) >> (64 - sub_bits))];
+                }
                 uint32_t length = (entry >> 16) & 0x1F;
                 buffer <<= length;
                 count -= length;
                 symbol = entry & 0xFFFF;
-                // A literal leaves room for another in the 56 bits.
-                while (symbol < 256 && left > 1 && rest > 1 && at + 1 < window_end) {
-                    uint32_t second = lookup(main_entries, main_bits, buffer);
-                    if ((second & 0xFFFF) >= 256 || count < 32)
-                        break;
-                    *at++ = (uint8_t)symbol;
-                    --rest;
-                    --left;
-                    length = (second >> 16) & 0x1F;
-                    buffer <<= length;
-                    count -= length;
-                    symbol = second & 0xFFFF;
-                }
             } else {
                 save();
                 symbol = decode_symbol(bits, symbol_table, main_table_bits, symbol_lengths, main_symbols);
-                bits.refill();
                 load();
                 if (symbol == bad_symbol) {
                     save();
@@ -413,6 +410,8 @@ struct Decoder {
             }
             --left;
             if (symbol < 256) {
+                if (Main == wide_table)
+                    entry = main_entries[buffer >> (64 - main_bits)];  // at least 40 bits are left
                 *at++ = (uint8_t)symbol;
                 --rest;
                 if (at == window_end) {
@@ -420,18 +419,19 @@ struct Decoder {
                     flush();
                     load();
                 }
+                refill();
                 continue;
             }
             uint32_t length = symbol - 253;
             rest -= (int32_t)length;
             uint32_t v;
             if (Distance == wide_table) {
-                uint32_t entry = lookup(distance_entries, distance_bits, buffer);
-                uint32_t code_length = (entry >> 16) & 0x1F;
+                uint32_t d = lookup(distance_entries, distance_bits, buffer);
+                uint32_t code_length = (d >> 16) & 0x1F;
                 buffer <<= code_length;
                 count -= code_length;
-                uint32_t extra = entry >> 24;
-                v = entry & 0xFFFF;
+                uint32_t extra = d >> 24;
+                v = d & 0xFFFF;
                 if (extra != 0) {
                     v += (uint32_t)(buffer >> (64 - extra));
                     buffer <<= extra;
@@ -446,6 +446,9 @@ struct Decoder {
                 v = code == 0 ? 0 : (1u << extra) + bits.take((uint16_t)extra);
                 load();
             }
+            refill();
+            if (Main == wide_table)
+                entry = main_entries[buffer >> (64 - main_bits)];
             copy_match(at, back_of(v), length);
             at += length;
             if (at >= window_end) {
