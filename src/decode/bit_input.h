@@ -40,3 +40,10 @@ inline uint16_t take_bits(uint16_t n)
     refill_bits(n);
     return value;
 }
+
+// The reader in the form code_reading.h takes.
+struct PortableBits {
+    uint16_t peek() const { return bit_buffer; }
+    void skip(uint16_t n) { refill_bits(n); }
+    uint16_t take(uint16_t n) { return take_bits(n); }
+};

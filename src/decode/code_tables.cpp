@@ -16,13 +16,6 @@ uint16_t right_child[tree_nodes];
 
 namespace {
 
-// The reader of bit_input.h in the form code_reading.h expects.
-struct PortableBits {
-    uint16_t peek() const { return bit_buffer; }
-    void skip(uint16_t n) { refill_bits(n); }
-    uint16_t take(uint16_t n) { return take_bits(n); }
-};
-
 constexpr uint16_t garbled_pause_seconds = 5;
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "../dos/heap.h"
 #include "../full/driver.h"
 #include "bit_input.h"
+#include "code_reading.h"
 #include "code_tables.h"
 #include "member_decoder.h"
 
@@ -50,12 +51,14 @@ uint16_t next_symbol()
             return bad_symbol;
     }
     --block_remaining;
-    return decode_with_table(symbol_table, main_table_bits, symbol_lengths, main_symbols);
+    PortableBits bits;
+    return decode_symbol(bits, symbol_table, main_table_bits, symbol_lengths, main_symbols);
 }
 
 int32_t next_distance()
 {
-    uint16_t code = decode_with_table(small_table, small_table_bits, small_lengths, distance_symbols);
+    PortableBits bits;
+    uint16_t code = decode_symbol(bits, small_table, small_table_bits, small_lengths, distance_symbols);
     if (code == bad_symbol)
         return -1;
     if (code == 0)
