@@ -89,7 +89,7 @@ void parse_with_chains(const uint8_t *data, size_t size, const ChainEffort &effo
 // ---- the optimal parser ----
 
 constexpr unsigned cost_scale = 16;  // costs in sixteenths of a bit
-constexpr size_t optimal_chunk = 65536;  // bytes parsed together; at most one block's tokens
+constexpr size_t optimal_chunk = 262144;  // bytes parsed together, then cut into blocks
 constexpr unsigned tree_depth = 96;
 constexpr unsigned tree_nice = max_match;
 constexpr unsigned optimal_passes = 3;
