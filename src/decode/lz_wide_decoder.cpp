@@ -121,8 +121,8 @@ constexpr uint32_t distance_bits = 8;
 uint32_t main_entries[(1u << main_bits) + main_symbols * (1u << (longest_code - main_bits))];
 uint32_t distance_entries[(1u << distance_bits) + distance_symbols * (1u << (longest_code - distance_bits))];
 
-// The entries of a complete canonical code (or of one symbol in no bits). value_of
-// gives the value stored for a symbol.
+// The entries of a complete canonical code; value_of gives the value stored for a
+// symbol.
 template <class ValueOf>
 void build_wide_table(const uint8_t *lengths, uint16_t symbol_count, uint32_t primary, uint32_t *entries,
                       ValueOf value_of)
@@ -177,11 +177,6 @@ void build_wide_table(const uint8_t *lengths, uint16_t symbol_count, uint32_t pr
                 entries[sub_offset + start + j] = leaf;
         }
         ++code;
-    }
-    if (used == 0) {
-        // Not reached: the caller builds only complete codes.
-        for (uint32_t j = 0; j < (1u << primary); ++j)
-            entries[j] = 0;
     }
 }
 
