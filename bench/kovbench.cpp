@@ -106,12 +106,7 @@ void start_core()
 {
     host_start_runtime();
     build_crc32_table();
-    header_buffer = static_cast<uint8_t *>(alloc_near(max_basic_header_size));
-    archive_path = static_cast<char *>(alloc_near(archive_path_size));
-    archive_path[0] = '\0';
-    message_buffer = static_cast<char *>(alloc_near(message_buffer_size));
-    current_target = static_cast<char *>(alloc_near(current_target_size));
-    current_target[0] = '\0';
+    allocate_run_buffers();
     comment_buffer = alloc_far(comment_size);
     options.no_progress = 1;  // no drawing: figures only
 }

@@ -161,6 +161,16 @@ void exit_cleanup()
         print("%6ld ticks\n", (int32_t)(read_clock() - start_clock));
 }
 
+void allocate_run_buffers()
+{
+    header_buffer = static_cast<uint8_t *>(alloc_near(max_basic_header_size));
+    archive_path = static_cast<char *>(alloc_near(archive_path_size));
+    archive_path[0] = '\0';
+    message_buffer = static_cast<char *>(alloc_near(message_buffer_size));
+    current_target = static_cast<char *>(alloc_near(current_target_size));
+    current_target[0] = '\0';
+}
+
 void entry_point(int argc, char **argv)
 {
     exit_code = 0;
@@ -170,12 +180,7 @@ void entry_point(int argc, char **argv)
     install_critical_error_handler();
     build_crc32_table();
     setup_name_store();
-    header_buffer = static_cast<uint8_t *>(alloc_near(max_basic_header_size));
-    archive_path = static_cast<char *>(alloc_near(archive_path_size));
-    archive_path[0] = '\0';
-    message_buffer = static_cast<char *>(alloc_near(message_buffer_size));
-    current_target = static_cast<char *>(alloc_near(current_target_size));
-    current_target[0] = '\0';
+    allocate_run_buffers();
     set_defaults();
     if (!install_break_routine(on_break))
         fatal_error("Signal failed");

@@ -31,6 +31,9 @@ void show_banner();
 void *alloc_near(uint16_t bytes);
 FarPtr alloc_far(uint32_t bytes);
 void exit_cleanup();
+// The buffers every run allocates at start-up: header_buffer, archive_path,
+// message_buffer and current_target (both texts empty).
+void allocate_run_buffers();
 uint32_t read_clock();
 
 void entry_point(int argc, char **argv);
