@@ -55,6 +55,21 @@ int get_file_info(const char *path, FileInfo &info)
     return 0;
 }
 
+int set_file_time(const char *path, uint32_t stamp)
+{
+    // "rb" as a fall-back, so that a read-only file can be stamped too.
+    Stream *stream = open_stream(path, "rb+");
+    if (stream == nullptr)
+        stream = open_stream(path, "rb");
+    if (stream == nullptr)
+        return -1;
+    int result = -1;
+    if (!is_device_stream(stream) && stream_flush(stream))
+        result = handle_set_stamp(stream->handle, stamp) ? 0 : -1;
+    close_stream(stream);
+    return result;
+}
+
 bool is_device_stream(Stream *stream)
 {
     return stream != nullptr && (handle_device_info(stream->handle) & device_bit) != 0;

@@ -27,6 +27,8 @@ void handle_close(int16_t handle);
 // The device information word of IOCTL 4400h (0x80: character device, 0x04: NUL,
 // 0x20: binary mode, 0x40: at end of a file for input); 0 when the call fails.
 uint16_t handle_device_info(int16_t handle);
+// Gives the file behind the handle a DOS date-time (DOS 5701h).
+bool handle_set_stamp(int16_t handle, uint32_t stamp);
 // Makes target refer to what source refers to (DOS 46h).
 bool handle_redirect(int16_t target, int16_t source);
 

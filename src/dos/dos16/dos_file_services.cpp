@@ -185,17 +185,6 @@ bool names_regular_file(const char *path)
     return !device;
 }
 
-// 5701h on an open handle.
-bool stamp_handle(int16_t handle, uint32_t stamp)
-{
-    Registers r;
-    r.ax = 0x5701;
-    r.bx = (uint16_t)handle;
-    r.cx = (uint16_t)stamp;
-    r.dx = (uint16_t)(stamp >> 16);
-    return classic_call(r);
-}
-
 void look_up_case_map()
 {
     case_map_state = CaseMap::missing;
@@ -411,19 +400,16 @@ int delete_file(const char *path)
     return ok ? 0 : -1;
 }
 
-int set_file_time(const char *path, uint32_t stamp)
+bool handle_set_stamp(int16_t handle, uint32_t stamp)
 {
-    Stream *stream = open_stream(path, "rb+");
-    if (stream == nullptr)
-        stream = open_stream(path, "rb");
-    if (stream == nullptr)
-        return -1;
-    int result = -1;
-    if (!is_device_stream(stream) && stream_flush(stream))
-        result = stamp_handle(stream->handle, stamp) ? 0 : -1;
-    close_stream(stream);
-    return result;
+    Registers r;
+    r.ax = 0x5701;
+    r.bx = (uint16_t)handle;
+    r.cx = (uint16_t)stamp;
+    r.dx = (uint16_t)(stamp >> 16);
+    return classic_call(r);
 }
+
 
 int set_volume_label(const char *label, char drive_letter, uint32_t stamp)
 {
@@ -484,7 +470,7 @@ int set_volume_label(const char *label, char drive_letter, uint32_t stamp)
     int16_t handle = create_handle(name, attribute_volume_label);
     if (handle == no_handle)
         return -1;
-    stamp_handle(handle, stamp);
+    handle_set_stamp(handle, stamp);
     handle_close(handle);
     return 0;
 }

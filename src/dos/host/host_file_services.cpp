@@ -262,23 +262,12 @@ int delete_file(const char *path)
     return unlink(host_path) == 0 ? 0 : -1;
 }
 
-int set_file_time(const char *path, uint32_t stamp)
+bool handle_set_stamp(int16_t handle, uint32_t stamp)
 {
-    Stream *stream = open_stream(path, "rb+");
-    if (stream == nullptr)
-        stream = open_stream(path, "rb");
-    if (stream == nullptr)
-        return -1;
-    int result = -1;
-    if (!is_device_stream(stream)) {
-        stream_flush(stream);
-        struct timespec times[2];
-        times[0].tv_sec = times[1].tv_sec = time_of_dos_stamp(stamp);
-        times[0].tv_nsec = times[1].tv_nsec = 0;
-        result = futimens(stream->handle, times) == 0 ? 0 : -1;
-    }
-    close_stream(stream);
-    return result;
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = time_of_dos_stamp(stamp);
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    return futimens(handle, times) == 0;
 }
 
 int set_volume_label(const char *, char, uint32_t) { return -1; }
