@@ -8,6 +8,12 @@
 // bytes the portable reader would have fetched by then (two beyond the last bit
 // used). Bytes read ahead are given back to the stream at the end. Garbled members
 // decrypt byte by byte through the portable loop.
+//
+// Complete codes, the only kind valid data has, are decoded from the wide tables
+// alone. The portable tables are then brought up to date only when damaged data
+// needs them (an incomplete code decodes through them, and its build starts from
+// what the earlier blocks left); the tree nodes, which outlive the member, are
+// written at once, exactly as build_code_table writes them.
 #include <string.h>
 
 #include "../archive/header_reader.h"
@@ -21,14 +27,23 @@
 namespace {
 
 constexpr uint16_t input_block = 32768;
+// Zeros put after the member's last byte at once: enough look-ahead for its end.
+constexpr uint32_t zero_tail = 64;
 constexpr uint32_t window = lz_window_size;
 // The window being filled follows a copy of the previous one, so that a match
 // source is always behind it in one piece; the slack takes a match that runs past
-// the window end and the word copies' overshoot.
+// the window end and the copies' overshoot.
 constexpr uint32_t slack = 2 * longest_match;
 alignas(64) uint8_t output[2 * window + slack];
 bool history_written;  // a flush has put bytes before the window since it was cleared
-alignas(64) uint8_t input[input_block + 64];
+alignas(64) uint8_t input[input_block + zero_tail + 64];
+
+inline uint64_t load_big_endian64(const uint8_t *p)
+{
+    uint64_t word;
+    memcpy(&word, p, 8);
+    return __builtin_bswap64(word);
+}
 
 struct WideBits {
     uint64_t buffer;       // the next bits, earliest at bit 63
@@ -53,6 +68,10 @@ struct WideBits {
             memset(to + got, 0xFF, want - got);  // past the end of the file, as stream_get's -1
             member_left -= want;
             end = to + want;
+            if (member_left == 0) {
+                memset(to + want, 0, zero_tail);  // what the portable reader supplies next
+                end += zero_tail;
+            }
         } else {
             memset(to, 0, input_block);
             end = to + input_block;
@@ -71,9 +90,7 @@ struct WideBits {
     inline void refill()
     {
         if (end - next >= 8) {
-            uint64_t word;
-            memcpy(&word, next, 8);
-            buffer |= __builtin_bswap64(word) >> count;
+            buffer |= load_big_endian64(next) >> count;
             next += (63 - count) >> 3;
             count |= 56;
         } else {
@@ -112,109 +129,452 @@ struct WideBits {
     }
 };
 
-// Table entries: bits 0-15 the value, 16-20 the code's whole length; with the flag,
-// bits 0-15 the subtable's offset and 16-20 its index bits.
-constexpr uint32_t subtable_flag = 0x80000000u;
+// ---- the wide tables ----
+//
+// Entries: bits 0-4 the bits a code takes (bits 5-7 are 0), bits 16-31 its value.
+// Main entries flag literals (the value is the byte) apart from matches (the value
+// is the length); distance entries hold the value's base, their bit count includes
+// the extra bits, and bits 8-12 say how many of those there are. A
+// subtable's entry in the primary table has the subtable flag, the subtable's
+// offset as its value and its index bits in bits 8-12; the subtable's own entries
+// hold the whole code length.
+constexpr uint32_t literal_flag = 0x4000;
+constexpr uint32_t subtable_flag = 0x8000;
 constexpr uint32_t main_bits = 11;
 constexpr uint32_t distance_bits = 8;
+constexpr uint32_t length_code_bits = 7;
 // Every code longer than the primary index needs at most one subtable of its own.
-uint32_t main_entries[(1u << main_bits) + main_symbols * (1u << (longest_code - main_bits))];
-uint32_t distance_entries[(1u << distance_bits) + distance_symbols * (1u << (longest_code - distance_bits))];
+constexpr uint32_t table_room(uint32_t primary, uint32_t symbols) { return (1u << primary) + symbols * (1u << (longest_code - primary)); }
+alignas(64) uint32_t main_entries[table_room(main_bits, main_symbols)];
+alignas(64) uint32_t distance_entries[table_room(distance_bits, distance_symbols)];
+alignas(64) uint32_t length_code_entries[table_room(length_code_bits, length_code_symbols)];
 
-// The entries of a complete canonical code; value_of gives the value stored for a
-// symbol.
-template <class ValueOf>
-void build_wide_table(const uint8_t *lengths, uint16_t symbol_count, uint32_t primary, uint32_t *entries,
-                      ValueOf value_of)
+inline uint32_t code_bits(uint32_t entry) { return entry & 0x1F; }
+inline uint32_t entry_value(uint32_t entry) { return entry >> 16; }
+// A distance value from its entry and the bit buffer as it was before the code.
+inline uint32_t distance_of(uint32_t entry, uint64_t before)
 {
-    uint16_t order[main_symbols];
-    uint16_t per_length[longest_code + 1] = {};
-    uint16_t used = 0;
-    for (uint16_t s = 0; s < symbol_count; ++s)
-        ++per_length[lengths[s]];
-    uint16_t first[longest_code + 2] = {};
-    for (uint32_t l = 1; l <= longest_code; ++l)
-        first[l + 1] = (uint16_t)(first[l] + per_length[l]);
-    for (uint16_t s = 0; s < symbol_count; ++s)
-        if (lengths[s] != 0)
-            order[first[lengths[s]]++] = s;
-    used = first[longest_code + 1];
+    uint32_t extra = (entry >> 8) & 0x1F;
+    uint32_t bits = (uint32_t)((before >> 1) >> (63 - code_bits(entry)));  // code and extra bits
+    return entry_value(entry) + (bits & ((1u << extra) - 1));
+}
 
-    uint32_t code = 0, previous_length = 0, next_free = 1u << primary;
+// The entries of the three codes, from symbol and code length.
+struct MainLeaf {
+    uint32_t operator()(uint16_t s, uint32_t length) const
+    {
+        return s < 256 ? (uint32_t)s << 16 | literal_flag | length : (uint32_t)(s - 253) << 16 | length;
+    }
+};
+struct DistanceLeaf {
+    uint32_t operator()(uint16_t code, uint32_t length) const
+    {
+        uint32_t extra = code == 0 ? 0 : code - 1u;
+        uint32_t base = code == 0 ? 0 : 1u << extra;
+        return base << 16 | extra << 8 | (length + extra);
+    }
+};
+struct PlainLeaf {
+    uint32_t operator()(uint16_t s, uint32_t length) const { return (uint32_t)s << 16 | length; }
+};
+
+// The entry for the next code of a table, from the top of the bit buffer (at least
+// 16 valid bits).
+template <uint32_t Primary>
+inline uint32_t look_up(const uint32_t *entries, uint64_t buffer)
+{
+    uint32_t entry = entries[buffer >> (64 - Primary)];
+    if (__builtin_expect((entry & subtable_flag) != 0, 0)) {
+        uint32_t sub_bits = (entry >> 8) & 0x1F;
+        entry = entries[entry_value(entry) + (uint32_t)((buffer << Primary) >> (64 - sub_bits))];
+    }
+    return entry;
+}
+
+// How many codes of each length a length list has, in each quarter of the
+// symbols, and whether they fill the code space exactly (a complete code).
+constexpr uint16_t quarters = 4;
+struct CodeShape {
+    uint16_t quarter_size;
+    uint16_t in_quarter[quarters][longest_code + 1];
+    uint16_t count[longest_code + 1];
+    bool complete;
+};
+
+// For the codes' symbol counts (17, 19, 510): three full quarters always fit.
+void shape_of(const uint8_t *lengths, uint16_t symbol_count, CodeShape &shape)
+{
+    // The quarters count apart, so that equal lengths do not wait on one counter.
+    memset(shape.in_quarter, 0, sizeof shape.in_quarter);
+    uint16_t q = (uint16_t)((symbol_count + quarters - 1) / quarters);
+    shape.quarter_size = q;
+    uint16_t last = (uint16_t)(symbol_count - 3 * q);  // the last quarter may be short
+    uint16_t i = 0;
+    for (; i < last; ++i) {
+        ++shape.in_quarter[0][lengths[i]];
+        ++shape.in_quarter[1][lengths[q + i]];
+        ++shape.in_quarter[2][lengths[2 * q + i]];
+        ++shape.in_quarter[3][lengths[3 * q + i]];
+    }
+    for (; i < q; ++i) {
+        ++shape.in_quarter[0][lengths[i]];
+        ++shape.in_quarter[1][lengths[q + i]];
+        ++shape.in_quarter[2][lengths[2 * q + i]];
+    }
+    uint32_t sum = 0;
+    for (uint32_t l = 0; l <= longest_code; ++l) {
+        shape.count[l] = (uint16_t)(shape.in_quarter[0][l] + shape.in_quarter[1][l] + shape.in_quarter[2][l] +
+                                    shape.in_quarter[3][l]);
+        sum += l == 0 ? 0 : (uint32_t)shape.count[l] << (longest_code - l);
+    }
+    shape.complete = sum == 1u << longest_code;
+}
+
+inline void fill_entries(uint32_t *to, uint32_t entry, uint32_t n)
+{
+    if (n >= 4) {
+        uint32_t four[4] = {entry, entry, entry, entry};
+        for (uint32_t j = 0; j < n; j += 4)
+            memcpy(to + j, four, sizeof four);
+    } else {
+        for (uint32_t j = 0; j < n; ++j)
+            to[j] = entry;
+    }
+}
+
+// The entries of a complete canonical code; leaf(s, length) gives a symbol's entry.
+template <class Leaf>
+void build_wide_table(const uint8_t *lengths, uint16_t symbol_count, const CodeShape &shape, uint32_t primary,
+                      uint32_t *entries, Leaf leaf)
+{
+    // The symbols in code order: by length, then by symbol; each quarter of the
+    // symbols has places of its own. Unused symbols go after the others.
+    uint16_t order[main_symbols];
+    uint16_t first[longest_code + 2];
+    first[1] = 0;
+    for (uint32_t l = 1; l <= longest_code; ++l)
+        first[l + 1] = (uint16_t)(first[l] + shape.count[l]);
+    uint16_t used = first[longest_code + 1];
+    first[0] = used;
+    uint16_t place[quarters][longest_code + 1];
+    for (uint32_t l = 0; l <= longest_code; ++l) {
+        uint16_t at = first[l];
+        for (uint16_t k = 0; k < quarters; ++k) {
+            place[k][l] = at;
+            at = (uint16_t)(at + shape.in_quarter[k][l]);
+        }
+    }
+    uint16_t q = shape.quarter_size;
+    uint16_t last = (uint16_t)(symbol_count - 3 * q);
+    uint16_t i = 0;
+    for (; i < last; ++i) {
+        order[place[0][lengths[i]]++] = i;
+        order[place[1][lengths[q + i]]++] = (uint16_t)(q + i);
+        order[place[2][lengths[2 * q + i]]++] = (uint16_t)(2 * q + i);
+        order[place[3][lengths[3 * q + i]]++] = (uint16_t)(3 * q + i);
+    }
+    for (; i < q; ++i) {
+        order[place[0][lengths[i]]++] = i;
+        order[place[1][lengths[q + i]]++] = (uint16_t)(q + i);
+        order[place[2][lengths[2 * q + i]]++] = (uint16_t)(2 * q + i);
+    }
+
+    // Codes up to the primary width: runs of equal entries, in index order.
+    uint32_t index = 0;
+    uint32_t last_short = primary < longest_code ? primary : longest_code;
+    for (uint32_t l = 1; l <= last_short; ++l) {
+        uint32_t span = 1u << (primary - l);
+        for (uint16_t i = first[l]; i < first[l + 1]; ++i) {
+            fill_entries(entries + index, leaf(order[i], l), span);
+            index += span;
+        }
+    }
+    if (index == 1u << primary)
+        return;
+
+    // Longer codes: one subtable per primary prefix, as deep as its longest code.
+    uint32_t code = index;  // the next code, at length primary
+    uint32_t previous_length = primary, next_free = 1u << primary;
     uint32_t open_prefix = ~0u, sub_offset = 0, sub_bits = 0;
-    for (uint16_t i = 0; i < used; ++i) {
+    for (i = first[primary + 1]; i < used; ++i) {
         uint16_t s = order[i];
         uint32_t length = lengths[s];
         code <<= length - previous_length;
         previous_length = length;
-        uint32_t leaf = value_of(s) | length << 16;
-        if (length <= primary) {
-            uint32_t start = code << (primary - length), span = 1u << (primary - length);
-            for (uint32_t j = 0; j < span; ++j)
-                entries[start + j] = leaf;
-        } else {
-            uint32_t prefix = code >> (length - primary);
-            if (prefix != open_prefix) {
-                // The longest code under this prefix sets the subtable's size.
-                uint32_t longest = length, c = code, l = length;
-                for (uint16_t k = (uint16_t)(i + 1); k < used; ++k) {
-                    uint32_t lk = lengths[order[k]];
-                    c = (c + 1) << (lk - l);
-                    l = lk;
-                    if (c >> (lk - primary) != prefix)
-                        break;
-                    longest = lk;
-                }
-                open_prefix = prefix;
-                sub_bits = longest - primary;
-                sub_offset = next_free;
-                next_free += 1u << sub_bits;
-                entries[prefix] = subtable_flag | sub_bits << 16 | sub_offset;
+        uint32_t prefix = code >> (length - primary);
+        if (prefix != open_prefix) {
+            // The codes under a prefix follow one another; the last is the longest.
+            uint32_t longest = length, c = code, l = length;
+            for (uint16_t k = (uint16_t)(i + 1); k < used; ++k) {
+                uint32_t lk = lengths[order[k]];
+                c = (c + 1) << (lk - l);
+                l = lk;
+                if (c >> (lk - primary) != prefix)
+                    break;
+                longest = lk;
             }
-            uint32_t tail = length - primary;
-            uint32_t start = (code & ((1u << tail) - 1)) << (sub_bits - tail), span = 1u << (sub_bits - tail);
-            for (uint32_t j = 0; j < span; ++j)
-                entries[sub_offset + start + j] = leaf;
+            open_prefix = prefix;
+            sub_bits = longest - primary;
+            sub_offset = next_free;
+            next_free += 1u << sub_bits;
+            entries[prefix] = sub_offset << 16 | subtable_flag | sub_bits << 8;
         }
+        uint32_t tail = length - primary;
+        uint32_t start = (code & ((1u << tail) - 1)) << (sub_bits - tail);
+        fill_entries(entries + sub_offset + start, leaf(s, length), 1u << (sub_bits - tail));
         ++code;
     }
 }
 
-void fill_single(uint32_t *entries, uint32_t primary, uint32_t value)
+// ---- the portable tables, kept up to date only where damaged data can see them ----
+
+// A portable table's state: as it stands in far memory, or still to be built from a
+// complete code's lengths or from the one-symbol form.
+struct PendingTable {
+    enum State : uint8_t { built, from_lengths, from_single } state;
+    uint16_t symbol_count;
+    uint16_t only;
+    uint8_t lengths[main_symbols];
+};
+PendingTable pending_main, pending_small;
+uint16_t saved_left[tree_nodes], saved_right[tree_nodes];
+
+// What build_code_table does to the tree nodes for a complete code: the same nodes,
+// the same children, in the same order. A complete code reads nothing it has not
+// written itself, so the table part can wait; its roots are kept aside here.
+void make_portable_trees(uint16_t symbol_count, const uint8_t *lengths, uint16_t table_bits, const CodeShape &shape)
 {
-    for (uint32_t j = 0; j < (1u << primary); ++j)
-        entries[j] = value;  // length 0: no bits
+    uint16_t start[longest_code + 2];
+    start[1] = 0;
+    for (uint16_t i = 1; i <= longest_code; ++i)
+        start[i + 1] = (uint16_t)(start[i] + (shape.count[i] << (longest_code - i)));
+    uint16_t shift = (uint16_t)(longest_code - table_bits);
+    uint16_t first_root = (uint16_t)(start[table_bits + 1] >> shift);
+    uint16_t table_size = (uint16_t)(1u << table_bits);
+    uint16_t roots[main_table_size];  // table entries from first_root up
+    for (uint16_t i = first_root; i < table_size; ++i)
+        roots[i - first_root] = 0;
+    uint16_t next_node = symbol_count;
+    uint16_t bit_mask = (uint16_t)(1u << (15 - table_bits));
+    for (uint16_t s = 0; s < symbol_count; ++s) {
+        uint16_t length = lengths[s];
+        if (length <= table_bits)
+            continue;
+        uint16_t k = start[length];
+        uint16_t next = (uint16_t)(k + (1u << (longest_code - length)));
+        uint16_t *cell = &roots[(k >> shift) - first_root];
+        for (uint16_t step = (uint16_t)(length - table_bits); step > 0; --step) {
+            uint16_t value = *cell;
+            if (value == 0) {
+                left_child[next_node] = 0;
+                right_child[next_node] = 0;
+                value = next_node++;
+                *cell = value;
+            }
+            cell = (k & bit_mask) != 0 ? &right_child[value] : &left_child[value];
+            k = (uint16_t)(k << 1);
+        }
+        *cell = s;
+        start[length] = next;
+    }
 }
 
-// Whether the lengths form a complete code (the wide tables' case); anything else
-// that passed the table test is decoded through the portable tables.
-bool complete_code(const uint8_t *lengths, uint16_t symbol_count)
+// Brings a portable table up to date. The nodes are already right: the build's
+// node writes are undone afterwards.
+void build_pending(PendingTable &pending, FarPtr table, uint16_t table_bits, uint16_t table_size)
 {
-    uint32_t sum = 0;
-    for (uint16_t s = 0; s < symbol_count; ++s)
-        if (lengths[s] != 0)
-            sum += 1u << (longest_code - lengths[s]);
-    return sum == 1u << longest_code;
-}
-
-// The single-symbol form leaves every table entry at one symbol and all lengths 0.
-bool single_symbol(const uint8_t *lengths, uint16_t symbol_count)
-{
-    for (uint16_t s = 0; s < symbol_count; ++s)
-        if (lengths[s] != 0)
-            return false;
-    return true;
-}
-
-uint32_t distance_value(uint16_t code)
-{
-    uint32_t extra = code == 0 ? 0 : code - 1u;
-    uint32_t base = code == 0 ? 0 : 1u << extra;
-    return (base & 0xFFFFu) | extra << 24;
+    if (pending.state == PendingTable::from_single) {
+        for (uint16_t i = 0; i < table_size; ++i)
+            far_put16(table, i, pending.only);
+    } else if (pending.state == PendingTable::from_lengths) {
+        memcpy(saved_left, left_child, sizeof saved_left);
+        memcpy(saved_right, right_child, sizeof saved_right);
+        build_code_table(pending.symbol_count, pending.lengths, table_bits, table, table_size);  // complete: succeeds
+        memcpy(left_child, saved_left, sizeof saved_left);
+        memcpy(right_child, saved_right, sizeof saved_right);
+    }
+    pending.state = PendingTable::built;
 }
 
 // 0: wide table; 1: the portable table and its walk.
 enum TableMode : uint8_t { wide_table, portable_table };
+
+// A code read into lengths (or its one symbol): the wide table when the code is
+// complete or a single symbol, the portable table built as the portable loop builds
+// it otherwise. False for a bad table.
+template <uint32_t Primary, class Leaf>
+bool take_code(LengthList list, uint16_t only, const uint8_t *lengths, uint16_t symbol_count, PendingTable &pending,
+               FarPtr table, uint16_t table_bits, uint16_t table_size, uint32_t *entries, Leaf leaf, TableMode &mode)
+{
+    mode = wide_table;
+    if (list == LengthList::single) {
+        pending.state = PendingTable::from_single;
+        pending.only = only;
+        fill_entries(entries, leaf(only, 0), 1u << Primary);
+        return true;
+    }
+    CodeShape shape;
+    shape_of(lengths, symbol_count, shape);
+    if (shape.complete) {
+        bool deep = false;
+        for (uint16_t l = (uint16_t)(table_bits + 1); l <= longest_code; ++l)
+            deep = deep || shape.count[l] != 0;
+        if (deep)
+            make_portable_trees(symbol_count, lengths, table_bits, shape);
+        pending.state = PendingTable::from_lengths;
+        pending.symbol_count = symbol_count;
+        memcpy(pending.lengths, lengths, symbol_count);
+        build_wide_table(lengths, symbol_count, shape, Primary, entries, leaf);
+        return true;
+    }
+    build_pending(pending, table, table_bits, table_size);
+    mode = portable_table;
+    return build_code_table(symbol_count, lengths, table_bits, table, table_size);
+}
+
+// The match source, for any distance value: beyond the window it is taken modulo
+// the window, as the portable loop takes it.
+inline uint32_t back_of(uint32_t v)
+{
+    uint32_t back = v + 1;
+    if (__builtin_expect(back > window, 0)) {
+        back %= window;
+        if (back == 0)
+            back = window;
+    }
+    return back;
+}
+
+// A forward copy; it may write up to 31 bytes beyond the match.
+inline void copy_match(uint8_t *to, uint32_t back, uint32_t length)
+{
+    const uint8_t *from = to - back;
+    uint8_t *stop = to + length;
+    if (__builtin_expect(back >= 16, 1)) {
+        // Each block read lies wholly behind the bytes being written; most matches
+        // take the first two blocks only.
+        uint8_t block[16];
+        memcpy(block, from, 16);
+        memcpy(to, block, 16);
+        memcpy(block, from + 16, 16);
+        memcpy(to + 16, block, 16);
+        to += 32;
+        from += 32;
+        while (to < stop) {
+            memcpy(block, from, 16);
+            memcpy(to, block, 16);
+            to += 16;
+            from += 16;
+        }
+    } else if (back >= 8) {
+        do {
+            uint64_t word;
+            memcpy(&word, from, 8);
+            memcpy(to, &word, 8);
+            to += 8;
+            from += 8;
+        } while (to < stop);
+    } else if (back == 1) {
+        memset(to, *from, length);
+    } else {
+        for (uint32_t i = 0; i < length; ++i)
+            to[i] = from[i];
+    }
+}
+
+// The state the fast loop runs on.
+struct FastState {
+    uint64_t buffer;
+    uint32_t count;
+    uint32_t left;  // symbols left in the block
+    const uint8_t *next;
+    uint8_t *at;
+};
+
+// An iteration of the fast loop writes at most a literal and a match, and reads at
+// most two refills' worth of input.
+constexpr uint32_t fast_room = 1 + longest_match;
+constexpr uint32_t fast_input = 16;
+
+// Symbols with no checks, both codes in wide tables, while at stays below limit,
+// two symbols are left in the block and next below input_limit.
+__attribute__((always_inline)) inline void fast_symbols(FastState &state, uint8_t *const limit,
+                                                        const uint8_t *const input_limit)
+{
+    uint64_t buffer = state.buffer;
+    uint32_t count = state.count;  // the low 8 bits: the entries are taken off whole
+    uint32_t left = state.left;
+    const uint8_t *next = state.next;
+    uint8_t *at = state.at;
+    auto refill = [&] {
+        buffer |= load_big_endian64(next) >> (count & 63);
+        next += 7 - ((count >> 3) & 7);
+        count |= 56;
+    };
+    auto drop = [&](uint32_t entry) {
+        buffer <<= entry & 63;
+        count -= entry;
+    };
+    refill();
+    // Each entry is looked up as soon as its bits are at the top of the buffer: a
+    // refill only adds bits below them.
+    uint32_t entry = look_up<main_bits>(main_entries, buffer);
+    do {
+        refill();  // 56 bits or more
+        drop(entry);
+        --left;
+        if (entry & literal_flag) {
+            *at++ = (uint8_t)entry_value(entry);
+            entry = look_up<main_bits>(main_entries, buffer);  // 40 bits or more
+            drop(entry);
+            --left;
+            if (entry & literal_flag) {
+                *at++ = (uint8_t)entry_value(entry);
+                entry = look_up<main_bits>(main_entries, buffer);  // 24 bits or more
+                continue;
+            }
+            refill();
+        }
+        // A match: its distance takes at most 31 of the 40 bits or more.
+        uint32_t length = entry_value(entry);
+        uint32_t d = look_up<distance_bits>(distance_entries, buffer);
+        uint64_t before = buffer;
+        drop(d);
+        uint32_t v = distance_of(d, before);
+        refill();
+        entry = look_up<main_bits>(main_entries, buffer);
+        copy_match(at, back_of(v), length);
+        at += length;
+    } while (at < limit && left >= 2 && next < input_limit);
+    state.buffer = buffer;
+    state.count = count & 0xFF;
+    state.left = left;
+    state.next = next;
+    state.at = at;
+}
+
+void fast_symbols_plain(FastState &state, uint8_t *limit, const uint8_t *input_limit)
+{
+    fast_symbols(state, limit, input_limit);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("bmi2"))) void fast_symbols_bmi2(FastState &state, uint8_t *limit, const uint8_t *input_limit)
+{
+    fast_symbols(state, limit, input_limit);
+}
+#endif
+
+void (*choose_fast_symbols())(FastState &, uint8_t *, const uint8_t *)
+{
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("bmi2"))
+        return fast_symbols_bmi2;
+#endif
+    return fast_symbols_plain;
+}
+
+void (*const run_fast_symbols)(FastState &, uint8_t *, const uint8_t *) = choose_fast_symbols();
 
 struct Decoder {
     WideBits bits;
@@ -253,86 +613,33 @@ struct Decoder {
     {
         uint16_t count = bits.take(16);
         left_in_block = count == 0 ? 65536u : count;
-        if (!read_small_lengths_with(bits, length_code_symbols, 5, 3) || !read_symbol_lengths_with(bits) ||
-            !read_small_lengths_with(bits, distance_symbols, 5, no_special_index))
+        uint16_t only = 0;
+        TableMode length_code_mode;
+        LengthList list = read_small_length_list(bits, length_code_symbols, 5, 3, only);
+        if (list == LengthList::bad ||
+            !take_code<length_code_bits>(list, only, small_lengths, length_code_symbols, pending_small, small_table,
+                                         small_table_bits, small_table_size, length_code_entries, PlainLeaf{},
+                                         length_code_mode))
             return false;
-        if (single_symbol(symbol_lengths, main_symbols)) {
-            main_mode = portable_table;  // the portable table is one symbol wide
-            uint16_t only = far_get16(symbol_table, 0);
-            bool same = true;
-            for (uint16_t i = 1; i < main_table_size && same; ++i)
-                same = far_get16(symbol_table, i) == only;
-            if (same && only < main_symbols) {
-                fill_single(main_entries, main_bits, only);
-                main_mode = wide_table;
-            }
-        } else if (complete_code(symbol_lengths, main_symbols)) {
-            build_wide_table(symbol_lengths, main_symbols, main_bits, main_entries, [](uint16_t s) { return (uint32_t)s; });
-            main_mode = wide_table;
-        } else {
-            main_mode = portable_table;
-        }
-        if (single_symbol(small_lengths, distance_symbols)) {
-            distance_mode = portable_table;
-            uint16_t only = far_get16(small_table, 0);
-            bool same = true;
-            for (uint16_t i = 1; i < small_table_size && same; ++i)
-                same = far_get16(small_table, i) == only;
-            if (same && only < distance_symbols) {
-                fill_single(distance_entries, distance_bits, distance_value(only));
-                distance_mode = wide_table;
-            }
-        } else if (complete_code(small_lengths, distance_symbols)) {
-            build_wide_table(small_lengths, distance_symbols, distance_bits, distance_entries, distance_value);
-            distance_mode = wide_table;
-        } else {
-            distance_mode = portable_table;
-        }
-        return true;
-    }
-
-    static inline uint32_t lookup(const uint32_t *entries, uint32_t primary, uint64_t buffer)
-    {
-        uint32_t entry = entries[buffer >> (64 - primary)];
-        if (entry & subtable_flag) {
-            uint32_t sub_bits = (entry >> 16) & 0x1F;
-            entry = entries[(entry & 0xFFFF) + (uint32_t)((buffer << primary) >> (64 - sub_bits))];
-        }
-        return entry;
-    }
-
-    // The match source, for any distance value: beyond the window it is taken
-    // modulo the window, as the portable loop takes it.
-    static inline uint32_t back_of(uint32_t v)
-    {
-        uint32_t back = v + 1;
-        if (back > window) {
-            back %= window;
-            if (back == 0)
-                back = window;
-        }
-        return back;
-    }
-
-    static inline void copy_match(uint8_t *to, uint32_t back, uint32_t length)
-    {
-        const uint8_t *from = to - back;
-        if (back >= 8) {
-            // Each word read lies wholly behind the bytes being written.
-            uint8_t *stop = to + length;
-            do {
-                uint64_t word;
-                memcpy(&word, from, 8);
-                memcpy(to, &word, 8);
-                to += 8;
-                from += 8;
-            } while (to < stop);
-        } else if (back == 1) {
-            memset(to, *from, length);
-        } else {
-            for (uint32_t i = 0; i < length; ++i)
-                to[i] = from[i];
-        }
+        auto next_code = [&]() -> uint16_t {
+            if (length_code_mode == portable_table)
+                return decode_symbol(bits, small_table, small_table_bits, small_lengths, length_code_symbols);
+            if (bits.count < longest_code)
+                bits.refill();
+            uint32_t entry = look_up<length_code_bits>(length_code_entries, bits.buffer);
+            bits.drop(code_bits(entry));
+            return (uint16_t)entry_value(entry);
+        };
+        list = read_symbol_length_list(bits, next_code, only);
+        if (list == LengthList::bad ||
+            !take_code<main_bits>(list, only, symbol_lengths, main_symbols, pending_main, symbol_table, main_table_bits,
+                                  main_table_size, main_entries, MainLeaf{}, main_mode))
+            return false;
+        list = read_small_length_list(bits, distance_symbols, 5, no_special_index, only);
+        return list != LengthList::bad &&
+               take_code<distance_bits>(list, only, small_lengths, distance_symbols, pending_small, small_table,
+                                        small_table_bits, small_table_size, distance_entries, DistanceLeaf{},
+                                        distance_mode);
     }
 
     // The hot state lives in locals; it goes back to the members around every call
@@ -364,36 +671,51 @@ struct Decoder {
             left = left_in_block;
         };
         load();
+        auto refill_fast = [&] {
+            buffer |= load_big_endian64(next) >> count;
+            next += (63 - count) >> 3;
+            count |= 56;
+        };
         auto refill = [&] {
             if (end - next >= 8) {
-                uint64_t word;
-                memcpy(&word, next, 8);
-                buffer |= __builtin_bswap64(word) >> count;
-                next += (63 - count) >> 3;
-                count |= 56;
+                refill_fast();
             } else {
                 save();
                 bits.refill_slowly();
                 load();
             }
         };
-        // With the wide main table the next symbol's entry is fetched as soon as its
-        // bits are at the top of the buffer (a refill only adds bits below them).
-        uint32_t entry = 0;
-        refill();
-        if (Main == wide_table)
-            entry = main_entries[buffer >> (64 - main_bits)];
+        auto drop = [&](uint32_t n) {
+            buffer <<= n;
+            count -= n;
+        };
         while (left > 0 && rest > 0) {
+            if constexpr (Main == wide_table && Distance == wide_table) {
+                // While neither the window end, nor the member's end, nor the block's
+                // end can come within one iteration, no symbol needs checks.
+                uint32_t room = (uint32_t)(window_end - at);
+                if ((uint32_t)rest < room)
+                    room = (uint32_t)rest;
+                if (room > fast_room && left >= 2 && end - next >= fast_input) {
+                    FastState state{buffer, count, left, next, at};
+                    run_fast_symbols(state, at + (room - fast_room), end - fast_input);
+                    rest -= (int32_t)(state.at - at);
+                    buffer = state.buffer;
+                    count = state.count;
+                    left = state.left;
+                    next = state.next;
+                    at = state.at;
+                    if (left == 0 || rest <= 0)
+                        break;
+                }
+            }
+            // One symbol with every check.
+            refill();
             uint32_t symbol;
             if (Main == wide_table) {
-                if (entry & subtable_flag) {
-                    uint32_t sub_bits = (entry >> 16) & 0x1F;
-                    entry = main_entries[(entry & 0xFFFF) + (uint32_t)((buffer << main_bits) >> (64 - sub_bits))];
-                }
-                uint32_t length = (entry >> 16) & 0x1F;
-                buffer <<= length;
-                count -= length;
-                symbol = entry & 0xFFFF;
+                uint32_t entry = look_up<main_bits>(main_entries, buffer);
+                drop(code_bits(entry));
+                symbol = entry & literal_flag ? entry_value(entry) : entry_value(entry) + 253;
             } else {
                 save();
                 symbol = decode_symbol(bits, symbol_table, main_table_bits, symbol_lengths, main_symbols);
@@ -405,8 +727,6 @@ struct Decoder {
             }
             --left;
             if (symbol < 256) {
-                if (Main == wide_table)
-                    entry = main_entries[buffer >> (64 - main_bits)];  // at least 40 bits are left
                 *at++ = (uint8_t)symbol;
                 --rest;
                 if (at == window_end) {
@@ -414,24 +734,17 @@ struct Decoder {
                     flush();
                     load();
                 }
-                refill();
                 continue;
             }
             uint32_t length = symbol - 253;
             rest -= (int32_t)length;
             uint32_t v;
             if (Distance == wide_table) {
-                uint32_t d = lookup(distance_entries, distance_bits, buffer);
-                uint32_t code_length = (d >> 16) & 0x1F;
-                buffer <<= code_length;
-                count -= code_length;
-                uint32_t extra = d >> 24;
-                v = d & 0xFFFF;
-                if (extra != 0) {
-                    v += (uint32_t)(buffer >> (64 - extra));
-                    buffer <<= extra;
-                    count -= extra;
-                }
+                if (count < 31)
+                    refill();
+                uint32_t d = look_up<distance_bits>(distance_entries, buffer);
+                v = distance_of(d, buffer);
+                drop(code_bits(d));
             } else {
                 save();
                 uint16_t code = decode_symbol(bits, small_table, small_table_bits, small_lengths, distance_symbols);
@@ -441,9 +754,6 @@ struct Decoder {
                 v = code == 0 ? 0 : (1u << extra) + bits.take((uint16_t)extra);
                 load();
             }
-            refill();
-            if (Main == wide_table)
-                entry = main_entries[buffer >> (64 - main_bits)];
             copy_match(at, back_of(v), length);
             at += length;
             if (at >= window_end) {
@@ -497,6 +807,9 @@ bool decode_lz_wide()
     d.remaining = header.original_size;
     d.left_in_block = 0;
     d.main_mode = d.distance_mode = wide_table;
+    // begin_lz_decoding has zero-filled both portable tables.
+    pending_main.state = PendingTable::built;
+    pending_small.state = PendingTable::built;
     if (history_written) {
         memset(output, 0, window);  // the window before its first bytes, as the portable loop's
         history_written = false;

@@ -3,14 +3,19 @@
 // valid or not.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
+#include <vector>
 
+#include "../../src/decode/code_tables.h"
 #include "../../src/decode/lz_decoder.h"
 #include "compressor.h"
 #include "decode_harness.h"
 
 namespace {
 
+using harness::bit_string;
+using harness::bits_of;
 using harness::DecodeRun;
 using harness::DecodeSetup;
 using kov::Bytes;
@@ -106,6 +111,158 @@ TEST(WideDecoder, DamagedStreams)
         expect_same(junk, sized(1 + random() % 100000), "random bytes " + std::to_string(trial));
         if (HasFailure())
             return;
+    }
+}
+
+// ---- blocks written bit by bit ----
+
+// A length of a small code: 0-6 in three bits, 7 and up as 111, ones, then 0.
+std::string small_length(int length)
+{
+    return length < 7 ? bits_of(unsigned(length), 3) : "111" + std::string(size_t(length - 7), '1') + "0 ";
+}
+
+// A small code's list (count, lengths; after the third, no zeros skipped when
+// special), or its one-symbol form for an empty list.
+std::string small_list(const std::vector<int> &lengths, bool special, unsigned only = 0)
+{
+    if (lengths.empty())
+        return bits_of(0, 5) + bits_of(only, 5);
+    std::string bits = bits_of(unsigned(lengths.size()), 5);
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        bits += small_length(lengths[i]);
+        if (special && i == 2)
+            bits += "00";
+    }
+    return bits;
+}
+
+// The code-length code used below: symbols 0-15 in four bits each.
+const std::string four_bit_lengths = small_list(std::vector<int>(16, 4), true);
+
+// Main lengths (up to 13) written with four_bit_lengths, one symbol each; an empty
+// list is the one-symbol form.
+std::string main_list(const std::vector<int> &lengths, unsigned only = 0)
+{
+    if (lengths.empty())
+        return bits_of(0, 9) + bits_of(only, 9);
+    std::string bits = bits_of(unsigned(lengths.size()), 9);
+    for (int length : lengths)
+        bits += bits_of(length == 0 ? 0u : unsigned(length + 2), 4);
+    return bits;
+}
+
+// The canonical codes of a length list: by length, then by symbol.
+std::map<int, std::string> canonical(const std::vector<int> &lengths)
+{
+    std::map<int, std::string> codes;
+    unsigned code = 0;
+    int previous = 0;
+    for (int length = 1; length <= 16; ++length)
+        for (size_t s = 0; s < lengths.size(); ++s)
+            if (lengths[s] == length) {
+                code <<= length - previous;
+                previous = length;
+                codes[int(s)] = bits_of(code++, unsigned(length));
+            }
+    return codes;
+}
+
+// A complete main code with codes of 13 bits: 'A' in one bit, the match of length 3
+// in two, 'B' to 'L' in 3 to 13 bits, 'M' in 13.
+std::vector<int> deep_main_lengths()
+{
+    std::vector<int> lengths(257, 0);
+    lengths[65] = 1;
+    lengths[256] = 2;
+    for (int i = 0; i < 11; ++i)
+        lengths[size_t(66 + i)] = 3 + i;
+    lengths[77] = 13;
+    return lengths;
+}
+
+// A complete distance code with codes of 9 bits: distance codes 0-9 in 1 to 9 bits.
+const std::vector<int> deep_distance_lengths = {1, 2, 3, 4, 5, 6, 7, 8, 9, 9};
+
+// A first block in those codes: A, L and M (13 bits), K (12), then a match of 3 at
+// distance code 8 (seven extra bits) reaching before the window's start.
+std::string deep_block()
+{
+    auto main = canonical(deep_main_lengths());
+    auto distance = canonical(deep_distance_lengths);
+    return bits_of(5, 16) + four_bit_lengths + main_list(deep_main_lengths()) +
+           small_list(deep_distance_lengths, false) + main[65] + main[76] + main[77] + main[75] + main[256] +
+           distance[8] + "1010101 ";
+}
+
+TEST(WideDecoder, TablesLeftByEarlierBlocks)
+{
+    // A length list of zeros passes the table test and leaves the table as it was:
+    // the wide loop then needs the portable tables that it did not build.
+    const std::string no_main = main_list({0});
+    const std::string no_distance = small_list({0}, false);
+    const std::string no_length_code = small_list({0}, true);
+    const std::string l_code = canonical(deep_main_lengths())[76];
+    struct Case {
+        const char *name;
+        std::string bits;
+        int32_t size;
+    } cases[] = {
+        {"main table and its trees from the block before",
+         deep_block() + bits_of(20, 16) + four_bit_lengths + no_main + no_distance + l_code, 27},
+        {"main table of the block before, single symbol",
+         bits_of(3, 16) + four_bit_lengths + main_list({}, 66) + small_list({1, 1}, false) +
+             bits_of(20, 16) + four_bit_lengths + no_main + no_distance,
+         23},
+        {"distance code read from the code-length table",
+         bits_of(4, 16) + four_bit_lengths + main_list(deep_main_lengths()) + no_distance +
+             canonical(deep_main_lengths())[256] + "1101 " + canonical(deep_main_lengths())[256] + "0111 101010",
+         10},
+        {"code-length code read from the distance table of the block before",  // "10": code 1, a zero run
+         deep_block() + bits_of(30, 16) + no_length_code + bits_of(1, 9) + "10 00 " + no_distance + l_code, 37},
+        {"code-length code of one symbol, then no main lengths",
+         deep_block() + bits_of(9, 16) + small_list({}, true, 0) + bits_of(4, 9) + no_distance + l_code, 16},
+        {"a second block whose main code is bad",
+         deep_block() + bits_of(9, 16) + four_bit_lengths + main_list({1, 2, 3, 3, 0, 1}) + no_distance + "0110", 16},
+    };
+    std::mt19937 random(3);
+    for (const Case &c : cases) {
+        std::string bits = c.bits;
+        for (int i = 0; i < 400; ++i)
+            bits += random() % 2 ? '1' : '0';
+        expect_same(bit_string(bits), sized(size_t(c.size)), c.name);
+        expect_same(bit_string(bits), sized(size_t(c.size + 200)), std::string(c.name) + ", decoding on");
+    }
+}
+
+// The tree nodes outlive the member; both loops must leave them alike.
+TEST(WideDecoder, TreeNodesAsThePortableLoopLeavesThem)
+{
+    std::vector<Bytes> streams = {bit_string(deep_block() + std::string(200, '0'))};
+    for (uint32_t seed : {1u, 2u})
+        streams.push_back(kov::compress_data(sample(120000, seed), int(seed)));
+    std::mt19937 random(5);
+    for (int trial = 0; trial < 60; ++trial) {
+        Bytes damaged = streams[1 + trial % 2];
+        damaged[random() % std::min<size_t>(damaged.size(), 400)] ^= uint8_t(1u << (random() % 8));
+        streams.push_back(damaged);
+    }
+    for (size_t i = 0; i < streams.size(); ++i) {
+        uint16_t nodes[2][2][tree_nodes];
+        int32_t size = i == 0 ? 7 : 120000;
+        for (int loop = 0; loop < 2; ++loop) {
+            for (uint16_t n = 0; n < tree_nodes; ++n) {
+                left_child[n] = uint16_t(n * 7 + 3);
+                right_child[n] = uint16_t(n * 5 + 1);
+            }
+            DecodeSetup setup = sized(size_t(size));
+            setup.symbol_loop = loop == 0 ? decode_lz_portable : decode_lz_wide;
+            harness::decode_bytes(streams[i], setup);
+            std::copy(left_child, left_child + tree_nodes, nodes[loop][0]);
+            std::copy(right_child, right_child + tree_nodes, nodes[loop][1]);
+        }
+        ASSERT_TRUE(std::equal(nodes[0][0], nodes[0][0] + tree_nodes, nodes[1][0])) << "stream " << i;
+        ASSERT_TRUE(std::equal(nodes[0][1], nodes[0][1] + tree_nodes, nodes[1][1])) << "stream " << i;
     }
 }
 
