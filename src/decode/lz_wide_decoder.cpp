@@ -30,12 +30,14 @@ constexpr uint16_t input_block = 32768;
 // Zeros put after the member's last byte at once: enough look-ahead for its end.
 constexpr uint32_t zero_tail = 64;
 constexpr uint32_t window = lz_window_size;
-// The window being filled follows a copy of the previous one, so that a match
-// source is always behind it in one piece; the slack takes a match that runs past
-// the window end and the copies' overshoot.
+// The window being filled follows the previous one, so that a match source is
+// always behind it in one piece: the windows fill the slots one after another, and
+// only after the last is the last window copied to the first slot. The slack takes
+// a match that runs past the window end and the copies' overshoot.
 constexpr uint32_t slack = 2 * longest_match;
-alignas(64) uint8_t output[2 * window + slack];
-bool history_written;  // a flush has put bytes before the window since it was cleared
+constexpr uint32_t slots = 4;
+alignas(64) uint8_t output[slots * window + slack];
+bool history_written;  // the first slot holds bytes since it was cleared
 alignas(64) uint8_t input[input_block + zero_tail + 64];
 
 inline uint64_t load_big_endian64(const uint8_t *p)
@@ -515,12 +517,12 @@ __attribute__((always_inline)) inline void fast_symbols(FastState &state, uint8_
         buffer <<= entry & 63;
         count -= entry;
     };
-    refill();
     // Each entry is looked up as soon as its bits are at the top of the buffer: a
-    // refill only adds bits below them.
+    // refill only adds bits below them. Every path ends with a refill, so that an
+    // iteration starts with 56 bits or more.
+    refill();
     uint32_t entry = look_up<main_bits>(main_entries, buffer);
     do {
-        refill();  // 56 bits or more
         drop(entry);
         --left;
         if (entry & literal_flag) {
@@ -530,7 +532,8 @@ __attribute__((always_inline)) inline void fast_symbols(FastState &state, uint8_
             --left;
             if (entry & literal_flag) {
                 *at++ = (uint8_t)entry_value(entry);
-                entry = look_up<main_bits>(main_entries, buffer);  // 24 bits or more
+                refill();
+                entry = look_up<main_bits>(main_entries, buffer);
                 continue;
             }
             refill();
@@ -585,7 +588,7 @@ struct Decoder {
     int32_t count_at_start;
     int32_t stream_at_start;
 
-    uint8_t *window_start() { return output + window; }
+    uint8_t *window_begin;  // the window being filled, in a slot after the first
 
     int32_t portable_count()
     {
@@ -601,12 +604,17 @@ struct Decoder {
     {
         header.compressed_size = portable_count();
         show_progress(header.original_size - remaining);
-        write_member_data(window_start(), lz_window_size);
-        uint32_t over = (uint32_t)(position - (window_start() + window));
-        memcpy(output, window_start(), window);
+        write_member_data(window_begin, lz_window_size);
+        if (window_begin + window < output + slots * window) {
+            window_begin += window;  // what ran past the end is in place already
+            return;
+        }
+        uint32_t over = (uint32_t)(position - (window_begin + window));
+        memcpy(output, window_begin, window);
         history_written = true;
-        memmove(window_start(), window_start() + window, over);
-        position = window_start() + over;
+        window_begin = output + window;
+        memmove(window_begin, window_begin + (slots - 1) * window, over);
+        position = window_begin + over;
     }
 
     bool read_block_header()
@@ -647,7 +655,7 @@ struct Decoder {
     template <TableMode Main, TableMode Distance>
     bool run_block()
     {
-        uint8_t *const window_end = window_start() + window;
+        uint8_t *window_end;
         uint64_t buffer;
         uint32_t count, left;
         const uint8_t *next, *end;
@@ -669,6 +677,7 @@ struct Decoder {
             at = position;
             rest = remaining;
             left = left_in_block;
+            window_end = window_begin + window;  // a flush moves the window on
         };
         load();
         auto refill_fast = [&] {
@@ -781,8 +790,8 @@ struct Decoder {
             if (!good)
                 return false;
         }
-        if (position > window_start())
-            write_member_data(window_start(), (uint16_t)(position - window_start()));
+        if (position > window_begin)
+            write_member_data(window_begin, (uint16_t)(position - window_begin));
         return true;
     }
 };
@@ -814,7 +823,8 @@ bool decode_lz_wide()
         memset(output, 0, window);  // the window before its first bytes, as the portable loop's
         history_written = false;
     }
-    d.position = d.window_start();
+    d.window_begin = output + window;
+    d.position = d.window_begin;
 
     bool good = d.run();
 
