@@ -193,42 +193,45 @@ inline uint32_t look_up(const uint32_t *entries, uint64_t buffer)
     return entry;
 }
 
-// How many codes of each length a length list has, in each quarter of the
-// symbols, and whether they fill the code space exactly (a complete code).
-constexpr uint16_t quarters = 4;
+// How many codes of each length a length list has, the symbols that have one, and
+// whether the codes fill the code space exactly (a complete code).
 struct CodeShape {
-    uint16_t quarter_size;
-    uint16_t in_quarter[quarters][longest_code + 1];
     uint16_t count[longest_code + 1];
+    uint16_t used;                   // symbols with a length
+    uint16_t symbols[main_symbols];  // those symbols, ascending
     bool complete;
 };
 
-// For the codes' symbol counts (17, 19, 510): three full quarters always fit.
 void shape_of(const uint8_t *lengths, uint16_t symbol_count, CodeShape &shape)
 {
-    // The quarters count apart, so that equal lengths do not wait on one counter.
-    memset(shape.in_quarter, 0, sizeof shape.in_quarter);
-    uint16_t q = (uint16_t)((symbol_count + quarters - 1) / quarters);
-    shape.quarter_size = q;
-    uint16_t last = (uint16_t)(symbol_count - 3 * q);  // the last quarter may be short
-    uint16_t i = 0;
-    for (; i < last; ++i) {
-        ++shape.in_quarter[0][lengths[i]];
-        ++shape.in_quarter[1][lengths[q + i]];
-        ++shape.in_quarter[2][lengths[2 * q + i]];
-        ++shape.in_quarter[3][lengths[3 * q + i]];
+    // Unused symbols come in runs: eight lengths of 0 at a time are passed over.
+    // Four counters per length keep the increments of equal lengths apart.
+    uint16_t counts[4][longest_code + 1] = {};
+    uint16_t used = 0;
+    uint16_t s = 0;
+    auto take = [&](uint16_t symbol, uint32_t lane) {
+        uint8_t length = lengths[symbol];
+        shape.symbols[used] = symbol;
+        used = (uint16_t)(used + (length != 0));
+        ++counts[lane][length];
+    };
+    for (; s + 8u <= symbol_count; s = (uint16_t)(s + 8)) {
+        uint64_t eight;
+        memcpy(&eight, lengths + s, 8);
+        if (eight == 0)
+            continue;
+        for (uint16_t j = 0; j < 8; ++j)
+            take((uint16_t)(s + j), j & 3);
     }
-    for (; i < q; ++i) {
-        ++shape.in_quarter[0][lengths[i]];
-        ++shape.in_quarter[1][lengths[q + i]];
-        ++shape.in_quarter[2][lengths[2 * q + i]];
-    }
+    for (; s < symbol_count; ++s)
+        take(s, 0);
+    shape.used = used;
     uint32_t sum = 0;
-    for (uint32_t l = 0; l <= longest_code; ++l) {
-        shape.count[l] = (uint16_t)(shape.in_quarter[0][l] + shape.in_quarter[1][l] + shape.in_quarter[2][l] +
-                                    shape.in_quarter[3][l]);
-        sum += l == 0 ? 0 : (uint32_t)shape.count[l] << (longest_code - l);
+    for (uint32_t l = 1; l <= longest_code; ++l) {
+        shape.count[l] = (uint16_t)(counts[0][l] + counts[1][l] + counts[2][l] + counts[3][l]);
+        sum += (uint32_t)shape.count[l] << (longest_code - l);
     }
+    shape.count[0] = 0;
     shape.complete = sum == 1u << longest_code;
 }
 
@@ -246,40 +249,23 @@ inline void fill_entries(uint32_t *to, uint32_t entry, uint32_t n)
 
 // The entries of a complete canonical code; leaf(s, length) gives a symbol's entry.
 template <class Leaf>
-void build_wide_table(const uint8_t *lengths, uint16_t symbol_count, const CodeShape &shape, uint32_t primary,
+void build_wide_table(const uint8_t *lengths, const CodeShape &shape, uint32_t primary,
                       uint32_t *entries, Leaf leaf)
 {
-    // The symbols in code order: by length, then by symbol; each quarter of the
-    // symbols has places of its own. Unused symbols go after the others.
+    // The symbols in code order: by length, then by symbol.
     uint16_t order[main_symbols];
     uint16_t first[longest_code + 2];
     first[1] = 0;
     for (uint32_t l = 1; l <= longest_code; ++l)
         first[l + 1] = (uint16_t)(first[l] + shape.count[l]);
     uint16_t used = first[longest_code + 1];
-    first[0] = used;
-    uint16_t place[quarters][longest_code + 1];
-    for (uint32_t l = 0; l <= longest_code; ++l) {
-        uint16_t at = first[l];
-        for (uint16_t k = 0; k < quarters; ++k) {
-            place[k][l] = at;
-            at = (uint16_t)(at + shape.in_quarter[k][l]);
-        }
+    uint16_t place[longest_code + 1];
+    memcpy(place, first, sizeof place);
+    for (uint16_t k = 0; k < shape.used; ++k) {
+        uint16_t s = shape.symbols[k];
+        order[place[lengths[s]]++] = s;
     }
-    uint16_t q = shape.quarter_size;
-    uint16_t last = (uint16_t)(symbol_count - 3 * q);
-    uint16_t i = 0;
-    for (; i < last; ++i) {
-        order[place[0][lengths[i]]++] = i;
-        order[place[1][lengths[q + i]]++] = (uint16_t)(q + i);
-        order[place[2][lengths[2 * q + i]]++] = (uint16_t)(2 * q + i);
-        order[place[3][lengths[3 * q + i]]++] = (uint16_t)(3 * q + i);
-    }
-    for (; i < q; ++i) {
-        order[place[0][lengths[i]]++] = i;
-        order[place[1][lengths[q + i]]++] = (uint16_t)(q + i);
-        order[place[2][lengths[2 * q + i]]++] = (uint16_t)(2 * q + i);
-    }
+    uint16_t i;
 
     // Codes up to the primary width: runs of equal entries, in index order.
     uint32_t index = 0;
@@ -426,7 +412,7 @@ bool take_code(LengthList list, uint16_t only, const uint8_t *lengths, uint16_t 
         pending.state = PendingTable::from_lengths;
         pending.symbol_count = symbol_count;
         memcpy(pending.lengths, lengths, symbol_count);
-        build_wide_table(lengths, symbol_count, shape, Primary, entries, leaf);
+        build_wide_table(lengths, shape, Primary, entries, leaf);
         return true;
     }
     build_pending(pending, table, table_bits, table_size);
@@ -493,9 +479,11 @@ struct FastState {
     uint8_t *at;
 };
 
-// An iteration of the fast loop writes at most a literal and a match, and reads at
-// most two refills' worth of input.
-constexpr uint32_t fast_room = 1 + longest_match;
+// An iteration of the fast loop decodes at most a literal and one more symbol, and
+// reads at most two refills' worth of input. Every symbol must start before the
+// window's end and the member's: a match may run past both, as in the portable
+// loop, and is flushed afterwards.
+constexpr uint32_t fast_room = 1;
 constexpr uint32_t fast_input = 16;
 
 // Symbols with no checks, both codes in wide tables, while at stays below limit,
@@ -700,8 +688,8 @@ struct Decoder {
         };
         while (left > 0 && rest > 0) {
             if constexpr (Main == wide_table && Distance == wide_table) {
-                // While neither the window end, nor the member's end, nor the block's
-                // end can come within one iteration, no symbol needs checks.
+                // While neither the window's end, nor the member's, nor the block's
+                // can come within an iteration's first symbol, no symbol needs checks.
                 uint32_t room = (uint32_t)(window_end - at);
                 if ((uint32_t)rest < room)
                     room = (uint32_t)rest;
@@ -714,6 +702,11 @@ struct Decoder {
                     left = state.left;
                     next = state.next;
                     at = state.at;
+                    if (at >= window_end) {
+                        save();
+                        flush();
+                        load();
+                    }
                     if (left == 0 || rest <= 0)
                         break;
                 }

@@ -69,6 +69,36 @@ TEST(WideDecoder, ValidStreams)
         }
 }
 
+TEST(WideDecoder, MatchesAcrossWindowEnds)
+{
+    // Long matches of every alignment around each window end and around the member's
+    // end, over more windows than the wide loop keeps at once.
+    std::mt19937 random(17);
+    for (int round = 0; round < 4; ++round) {
+        Bytes data;
+        while (data.size() < 5 * 26624 + 600) {
+            size_t length = random() % 3 == 0 ? 200 + random() % 57 : 1 + random() % 20;
+            if (data.size() > 300 && random() % 2 == 0) {
+                size_t back = 1 + random() % (round % 2 ? 40 : 300);
+                for (size_t i = 0; i < length; ++i)
+                    data.push_back(data[data.size() - back]);
+            } else {
+                for (size_t i = 0; i < length; ++i)
+                    data.push_back(uint8_t(random() % 7));
+            }
+        }
+        for (int windows = 1; windows <= 5; ++windows)
+            for (int offset : {-257, -1, 0, 1, 130}) {
+                size_t size = size_t(windows * 26624 + offset - round);
+                Bytes packed = kov::compress_data(Bytes(data.begin(), data.begin() + long(size)), 1 + round % 3);
+                expect_same(packed, sized(size), "size " + std::to_string(size));
+                expect_same(packed, sized(size - 1 - random() % 200), "shorter than " + std::to_string(size));
+            }
+        if (HasFailure())
+            return;
+    }
+}
+
 TEST(WideDecoder, CountsAndEndsOfTheData)
 {
     Bytes data = sample(40000, 5);
