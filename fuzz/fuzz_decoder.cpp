@@ -1,5 +1,6 @@
 // fuzz_decoder.cpp -- libFuzzer target: decode_member on any compressed member, and
-// the host's wide loop against the portable loop on the same bytes.
+// the host's wide loop (as the processor runs it, and its plain form) against the
+// portable loop on the same bytes.
 //
 // Input: 3 bytes whose low 17 bits are the original size (little-endian; up to
 // 128 KB, several windows), 1 byte whose low 2 bits are the method (0 stored, else
@@ -65,6 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Outcome wide = decode_once(data, size, method, original, decode_lz_wide);
         if (std::memcmp(&portable, &wide, sizeof portable) != 0)
             std::abort();  // the two loops must agree on everything
+        Outcome plain = decode_once(data, size, method, original, decode_lz_wide_plain);
+        if (std::memcmp(&portable, &plain, sizeof portable) != 0)
+            std::abort();  // and so must the wide loop's plain form
     }
     return 0;
 }

@@ -22,6 +22,8 @@ bool decode_lz_portable();
 bool decode_lz_symbols();
 // The host build's loop with a wide bit buffer (host only; same observable effects).
 bool decode_lz_wide();
+// The same loop without the instructions it picks by processor (tests compare it).
+bool decode_lz_wide_plain();
 
 // The next main symbol (0-509), reading a new block's codes first when the block is
 // used up; bad_symbol after a bad table.

@@ -544,6 +544,8 @@ __attribute__((always_inline)) inline void fast_symbols(FastState &state, uint8_
     state.at = at;
 }
 
+using FastLoop = void (*)(FastState &, uint8_t *, const uint8_t *);
+
 void fast_symbols_plain(FastState &state, uint8_t *limit, const uint8_t *input_limit)
 {
     fast_symbols(state, limit, input_limit);
@@ -556,7 +558,7 @@ __attribute__((target("bmi2"))) void fast_symbols_bmi2(FastState &state, uint8_t
 }
 #endif
 
-void (*choose_fast_symbols())(FastState &, uint8_t *, const uint8_t *)
+FastLoop choose_fast_symbols()
 {
 #if defined(__x86_64__)
     if (__builtin_cpu_supports("bmi2"))
@@ -565,9 +567,10 @@ void (*choose_fast_symbols())(FastState &, uint8_t *, const uint8_t *)
     return fast_symbols_plain;
 }
 
-void (*const run_fast_symbols)(FastState &, uint8_t *, const uint8_t *) = choose_fast_symbols();
+const FastLoop fast_symbols_here = choose_fast_symbols();
 
 struct Decoder {
+    FastLoop run_fast_symbols;
     WideBits bits;
     int32_t remaining;
     uint8_t *position;  // next byte of the window being filled
@@ -791,11 +794,10 @@ struct Decoder {
 
 Decoder decoder;
 
-}  // namespace
-
-bool decode_lz_wide()
+bool decode_lz_wide_with(FastLoop fast_loop)
 {
     Decoder &d = decoder;
+    d.run_fast_symbols = fast_loop;
     // Take over from the portable reader: bit_buffer holds the member's first two
     // bytes and nothing is held.
     d.bits.buffer = (uint64_t)bit_buffer << 48;
@@ -831,5 +833,10 @@ bool decode_lz_wide()
     block_remaining = (uint16_t)d.left_in_block;
     return good;
 }
+
+}  // namespace
+
+bool decode_lz_wide() { return decode_lz_wide_with(fast_symbols_here); }
+bool decode_lz_wide_plain() { return decode_lz_wide_with(fast_symbols_plain); }
 
 bool decode_lz_symbols() { return header.garbled ? decode_lz_portable() : decode_lz_wide(); }

@@ -24,13 +24,17 @@ void expect_same(const Bytes &data, DecodeSetup setup, const std::string &what)
 {
     setup.symbol_loop = decode_lz_portable;
     DecodeRun portable = harness::decode_bytes(data, setup);
-    setup.symbol_loop = decode_lz_wide;
-    DecodeRun wide = harness::decode_bytes(data, setup);
-    EXPECT_EQ(wide.output, portable.output) << what;
-    EXPECT_EQ(wide.crc, portable.crc) << what;
-    EXPECT_EQ(wide.compressed_left, portable.compressed_left) << what;
-    EXPECT_EQ(wide.end_position, portable.end_position) << what;
-    EXPECT_EQ(wide.printed, portable.printed) << what;
+    // The wide loop as this processor runs it, and its plain form.
+    for (bool (*loop)() : {decode_lz_wide, decode_lz_wide_plain}) {
+        setup.symbol_loop = loop;
+        DecodeRun wide = harness::decode_bytes(data, setup);
+        std::string which = what + (loop == decode_lz_wide ? "" : " (plain)");
+        EXPECT_EQ(wide.output, portable.output) << which;
+        EXPECT_EQ(wide.crc, portable.crc) << which;
+        EXPECT_EQ(wide.compressed_left, portable.compressed_left) << which;
+        EXPECT_EQ(wide.end_position, portable.end_position) << which;
+        EXPECT_EQ(wide.printed, portable.printed) << which;
+    }
 }
 
 Bytes sample(size_t size, uint32_t seed)
