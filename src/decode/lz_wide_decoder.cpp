@@ -146,7 +146,10 @@ constexpr uint32_t main_bits = 11;
 constexpr uint32_t distance_bits = 8;
 constexpr uint32_t length_code_bits = 7;
 // Every code longer than the primary index needs at most one subtable of its own.
-constexpr uint32_t table_room(uint32_t primary, uint32_t symbols) { return (1u << primary) + symbols * (1u << (longest_code - primary)); }
+constexpr uint32_t table_room(uint32_t primary, uint32_t symbols)
+{
+    return (1u << primary) + symbols * (1u << (longest_code - primary));
+}
 alignas(64) uint32_t main_entries[table_room(main_bits, main_symbols)];
 alignas(64) uint32_t distance_entries[table_room(distance_bits, distance_symbols)];
 alignas(64) uint32_t length_code_entries[table_room(length_code_bits, length_code_symbols)];
@@ -249,8 +252,7 @@ inline void fill_entries(uint32_t *to, uint32_t entry, uint32_t n)
 
 // The entries of a complete canonical code; leaf(s, length) gives a symbol's entry.
 template <class Leaf>
-void build_wide_table(const uint8_t *lengths, const CodeShape &shape, uint32_t primary,
-                      uint32_t *entries, Leaf leaf)
+void build_wide_table(const uint8_t *lengths, const CodeShape &shape, uint32_t primary, uint32_t *entries, Leaf leaf)
 {
     // The symbols in code order: by length, then by symbol.
     uint16_t order[main_symbols];
@@ -265,7 +267,6 @@ void build_wide_table(const uint8_t *lengths, const CodeShape &shape, uint32_t p
         uint16_t s = shape.symbols[k];
         order[place[lengths[s]]++] = s;
     }
-    uint16_t i;
 
     // Codes up to the primary width: runs of equal entries, in index order.
     uint32_t index = 0;
@@ -284,7 +285,7 @@ void build_wide_table(const uint8_t *lengths, const CodeShape &shape, uint32_t p
     uint32_t code = index;  // the next code, at length primary
     uint32_t previous_length = primary, next_free = 1u << primary;
     uint32_t open_prefix = ~0u, sub_offset = 0, sub_bits = 0;
-    for (i = first[primary + 1]; i < used; ++i) {
+    for (uint16_t i = first[primary + 1]; i < used; ++i) {
         uint16_t s = order[i];
         uint32_t length = lengths[s];
         code <<= length - previous_length;
@@ -558,16 +559,19 @@ __attribute__((target("bmi2"))) void fast_symbols_bmi2(FastState &state, uint8_t
 }
 #endif
 
-FastLoop choose_fast_symbols()
+// The loop for this processor, chosen at the first member.
+FastLoop fast_symbols_here()
 {
 #if defined(__x86_64__)
-    if (__builtin_cpu_supports("bmi2"))
-        return fast_symbols_bmi2;
-#endif
+    static const FastLoop chosen = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("bmi2") ? fast_symbols_bmi2 : fast_symbols_plain;
+    }();
+    return chosen;
+#else
     return fast_symbols_plain;
+#endif
 }
-
-const FastLoop fast_symbols_here = choose_fast_symbols();
 
 struct Decoder {
     FastLoop run_fast_symbols;
@@ -836,7 +840,7 @@ bool decode_lz_wide_with(FastLoop fast_loop)
 
 }  // namespace
 
-bool decode_lz_wide() { return decode_lz_wide_with(fast_symbols_here); }
+bool decode_lz_wide() { return decode_lz_wide_with(fast_symbols_here()); }
 bool decode_lz_wide_plain() { return decode_lz_wide_with(fast_symbols_plain); }
 
 bool decode_lz_symbols() { return header.garbled ? decode_lz_portable() : decode_lz_wide(); }
