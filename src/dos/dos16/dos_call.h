@@ -25,6 +25,9 @@ struct Registers {
 
 // INT 21h. On return ax..di hold the 16-bit results, carry the carry flag.
 void dos_call(Registers &r);
+// 3Fh (read) or 40h (write) of count bytes at segment:offset; bytes moved, -1 on an
+// error. A write of 0 bytes is never issued: DOS would cut the file there.
+int32_t handle_transfer(uint16_t function, int16_t handle, uint16_t segment, uintptr_t offset, uint16_t count);
 // Calls the country case-map routine (a far address, segment high) with c in AL.
 uint8_t call_case_map(uint32_t routine, uint8_t c);
 // The INT 24h entry that answers every critical error with "fail" (segment high).

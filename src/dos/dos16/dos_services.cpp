@@ -21,29 +21,28 @@ uint32_t hundredths_now()
 
 DosVersion dos_version() { return reported_dos_version; }
 
-int32_t handle_read(int16_t handle, void *dst, uint16_t count)
+int32_t handle_transfer(uint16_t function, int16_t handle, uint16_t segment, uintptr_t offset, uint16_t count)
 {
+    if (function == 0x4000 && count == 0)
+        return 0;
     Registers r;
-    r.ax = 0x3F00;
+    r.ax = function;
     r.bx = (uint16_t)handle;
     r.cx = count;
-    r.dx = (uintptr_t)dst;
+    r.ds = segment;
+    r.dx = offset;
     dos_call(r);
     return r.carry ? -1 : (int32_t)(uint16_t)r.ax;
 }
 
+int32_t handle_read(int16_t handle, void *dst, uint16_t count)
+{
+    return handle_transfer(0x3F00, handle, dos_data_segment, (uintptr_t)dst, count);
+}
+
 int32_t handle_write(int16_t handle, const void *src, uint16_t count)
 {
-    // A write of 0 bytes would cut the file at the current position.
-    if (count == 0)
-        return 0;
-    Registers r;
-    r.ax = 0x4000;
-    r.bx = (uint16_t)handle;
-    r.cx = count;
-    r.dx = (uintptr_t)src;
-    dos_call(r);
-    return r.carry ? -1 : (int32_t)(uint16_t)r.ax;
+    return handle_transfer(0x4000, handle, dos_data_segment, (uintptr_t)src, count);
 }
 
 int32_t handle_seek(int16_t handle, int32_t offset, SeekOrigin origin)

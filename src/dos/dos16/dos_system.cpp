@@ -236,28 +236,12 @@ uint32_t fail_critical_errors_entry() { return code_address(dos16_fail_entry); }
 
 int32_t handle_read_far(int16_t handle, FarPtr dst, uint16_t count)
 {
-    Registers r;
-    r.ax = 0x3F00;
-    r.bx = (uint16_t)handle;
-    r.cx = count;
-    r.ds = dst.segment;
-    r.dx = dst.offset;
-    dos_call(r);
-    return r.carry ? -1 : (int32_t)(uint16_t)r.ax;
+    return handle_transfer(0x3F00, handle, dst.segment, dst.offset, count);
 }
 
 int32_t handle_write_far(int16_t handle, FarPtr src, uint16_t count)
 {
-    if (count == 0)
-        return 0;  // 0 bytes would cut the file
-    Registers r;
-    r.ax = 0x4000;
-    r.bx = (uint16_t)handle;
-    r.cx = count;
-    r.ds = src.segment;
-    r.dx = src.offset;
-    dos_call(r);
-    return r.carry ? -1 : (int32_t)(uint16_t)r.ax;
+    return handle_transfer(0x4000, handle, src.segment, src.offset, count);
 }
 
 void dos_start_heaps() { arena_init(near_arena, __heap_start, (uint32_t)(__heap_end - __heap_start)); }
