@@ -20,16 +20,16 @@
 #include <string>
 #include <vector>
 
-#include "../src/archive/crc32.h"
-#include "../src/archive/header_reader.h"
-#include "../src/console/progress.h"
-#include "../src/decode/member_decoder.h"
-#include "../src/dos/file_services.h"
-#include "../src/dos/heap.h"
-#include "../src/dos/host/host_backend.h"
-#include "../src/extract/extract_member.h"
-#include "../src/full/driver.h"
-#include "../src/full/options.h"
+#include "archive/crc32.h"
+#include "archive/header_reader.h"
+#include "console/progress.h"
+#include "decode/member_decoder.h"
+#include "dos/file_services.h"
+#include "dos/heap.h"
+#include "dos/host/host_backend.h"
+#include "extract/extract_member.h"
+#include "full/driver.h"
+#include "full/options.h"
 #include "compressor.h"
 
 namespace fs = std::filesystem;

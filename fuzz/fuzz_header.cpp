@@ -6,9 +6,9 @@
 #include <csetjmp>
 #include <cstdint>
 
-#include "../src/archive/header_reader.h"
-#include "../src/dos/file_services.h"
-#include "../src/full/options.h"
+#include "archive/header_reader.h"
+#include "dos/file_services.h"
+#include "full/options.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <string>
 
-#include "../src/archive/crc32.h"
-#include "../src/archive/header_reader.h"
-#include "../src/dos/file_services.h"
-#include "../src/dos/host/host_backend.h"
-#include "../src/full/driver.h"
-#include "../src/full/options.h"
+#include "archive/crc32.h"
+#include "archive/header_reader.h"
+#include "dos/file_services.h"
+#include "dos/host/host_backend.h"
+#include "full/driver.h"
+#include "full/options.h"
 
 namespace fuzz {
 

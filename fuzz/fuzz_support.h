@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../src/dos/stream.h"
+#include "dos/stream.h"
 
 namespace fuzz {
 

@@ -1,5 +1,5 @@
 // archive_format.cpp -- the host system names table.
-#include "archive_format.h"
+#include "archive/archive_format.h"
 
 const char *const host_os_names[] = {
     "MS-DOS", "PRIMOS", "UNIX", "AMIGA", "MAC-OS", "OS/2", "APPLE GS", "ATARI ST", "NEXT", "VAX VMS", "WIN95", nullptr,

@@ -1,5 +1,5 @@
 // crc32.cpp -- CRC-32 table and register (crc32_update is in crc32_update.cpp).
-#include "crc32.h"
+#include "archive/crc32.h"
 
 uint32_t crc_register = crc32_preset;
 uint32_t crc32_table[256];

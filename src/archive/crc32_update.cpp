@@ -1,5 +1,5 @@
 // crc32_update.cpp -- folding bytes into the CRC-32 register, one table step each.
-#include "crc32.h"
+#include "archive/crc32.h"
 
 void crc32_update(const void *buffer, uint16_t count)
 {

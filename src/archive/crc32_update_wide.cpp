@@ -11,7 +11,7 @@
 #include <immintrin.h>
 #endif
 
-#include "crc32.h"
+#include "archive/crc32.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 // A basic header is N bytes in header_buffer. Every field, name and comment is
 // taken from inside those N bytes only: a field past N reads as 0, and a name or
 // comment without its zero ends at N.
-#include "header_reader.h"
+#include "archive/header_reader.h"
 
-#include "../dos/file_services.h"
-#include "../dos/platform.h"
-#include "../dos/text.h"
-#include "../full/driver.h"
-#include "../full/options.h"
-#include "crc32.h"
+#include "dos/file_services.h"
+#include "dos/platform.h"
+#include "dos/text.h"
+#include "full/driver.h"
+#include "full/options.h"
+#include "archive/crc32.h"
 
 FileHeader header;
 MainHeader main_header;

@@ -3,9 +3,9 @@
 #pragma once
 #include <stdint.h>
 
-#include "../dos/far_memory.h"
-#include "../dos/stream.h"
-#include "archive_format.h"
+#include "dos/far_memory.h"
+#include "dos/stream.h"
+#include "archive/archive_format.h"
 
 // The current header, replaced by every record read. After a main header the same
 // fields hold the main header's values.

@@ -1,7 +1,7 @@
 // stamp.cpp -- format_stamp.
-#include "stamp.h"
+#include "archive/stamp.h"
 
-#include "../dos/format.h"
+#include "dos/format.h"
 
 void format_stamp(uint32_t stamp, char *text)
 {

@@ -1,15 +1,15 @@
 // volumes.cpp -- processing the first volume and each continuation volume in turn.
-#include "volumes.h"
+#include "archive/volumes.h"
 
-#include "../console/query.h"
-#include "../dos/file_services.h"
-#include "../dos/format.h"
-#include "../dos/heap.h"
-#include "../dos/text.h"
-#include "../full/driver.h"
-#include "../full/options.h"
-#include "archive_driver.h"
-#include "header_reader.h"
+#include "console/query.h"
+#include "dos/file_services.h"
+#include "dos/format.h"
+#include "dos/heap.h"
+#include "dos/text.h"
+#include "full/driver.h"
+#include "full/options.h"
+#include "archive/archive_driver.h"
+#include "archive/header_reader.h"
 
 uint16_t volume_number;
 bool volume_continuing;

@@ -2,8 +2,8 @@
 #pragma once
 #include <stdint.h>
 
-#include "../dos/far_memory.h"
-#include "../dos/stream.h"
+#include "dos/far_memory.h"
+#include "dos/stream.h"
 
 extern uint16_t volume_number;      // 0 before the first open; then the number of the open file + 1
 extern bool volume_continuing;      // a continuation volume is being processed

@@ -1,9 +1,9 @@
 // break_handling.cpp -- the orderly end of a run on Ctrl-Break.
-#include "break_handling.h"
+#include "console/break_handling.h"
 
-#include "../dos/format.h"
-#include "../dos/platform.h"
-#include "../full/driver.h"
+#include "dos/format.h"
+#include "dos/platform.h"
+#include "full/driver.h"
 
 void on_break()
 {

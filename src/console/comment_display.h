@@ -1,6 +1,6 @@
 // comment_display.h -- archive and member comments on the screen.
 #pragma once
-#include "../dos/far_memory.h"
+#include "dos/far_memory.h"
 
 // Prints a zero-terminated far comment: plain text until the first ESC, the rest
 // through the ANSI interpreter.

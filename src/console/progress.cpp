@@ -2,14 +2,14 @@
 //
 // Each drawing is followed by as many backspaces as it has characters, so the cursor
 // stays at the start of the field and the member's verdict overwrites it.
-#include "progress.h"
+#include "console/progress.h"
 
-#include "../archive/header_reader.h"
-#include "../dos/format.h"
-#include "../dos/heap.h"
-#include "../extract/listing.h"
-#include "../full/options.h"
-#include "display_program.h"
+#include "archive/header_reader.h"
+#include "dos/format.h"
+#include "dos/heap.h"
+#include "extract/listing.h"
+#include "full/options.h"
+#include "console/display_program.h"
 
 int32_t progress_total;
 

@@ -1,12 +1,12 @@
 // query.cpp -- questions, answers and line input.
-#include "query.h"
+#include "console/query.h"
 
-#include "../dos/file_services.h"
-#include "../dos/format.h"
-#include "../dos/platform.h"
-#include "../dos/text.h"
-#include "../full/driver.h"
-#include "../full/options.h"
+#include "dos/file_services.h"
+#include "dos/format.h"
+#include "dos/platform.h"
+#include "dos/text.h"
+#include "full/driver.h"
+#include "full/options.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // envelope.cpp -- the envelope check is not built yet: a secured archive says so
 // and goes on.
-#include "envelope.h"
+#include "crypt/envelope.h"
 
-#include "../dos/format.h"
+#include "dos/format.h"
 
 uint16_t verify_envelope(Stream *, uint32_t, char *)
 {

@@ -2,7 +2,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "../dos/stream.h"
+#include "dos/stream.h"
 
 // The number of failed comparisons (0 valid). Fills text_out (80 bytes) with the
 // signature text of a valid envelope.

@@ -1,10 +1,10 @@
 // garble.cpp -- the built-in garble: a repeating XOR with the password, each
 // character shifted by the member's modifier byte.
-#include "garble.h"
+#include "crypt/garble.h"
 
-#include "../archive/header_reader.h"
-#include "../full/driver.h"
-#include "../full/options.h"
+#include "archive/header_reader.h"
+#include "full/driver.h"
+#include "full/options.h"
 
 namespace {
 uint8_t garble_modifier;

@@ -1,9 +1,9 @@
 // bit_input.cpp -- fetching the compressed bytes behind the bit reader.
-#include "bit_input.h"
+#include "decode/bit_input.h"
 
-#include "../archive/header_reader.h"
-#include "../console/progress.h"
-#include "../crypt/garble.h"
+#include "archive/header_reader.h"
+#include "console/progress.h"
+#include "crypt/garble.h"
 
 uint16_t bit_buffer;
 uint8_t held_bits;

@@ -8,7 +8,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "code_tables.h"
+#include "decode/code_tables.h"
 
 // decode_with_table over a reader.
 template <class Bits>

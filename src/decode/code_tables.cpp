@@ -1,11 +1,11 @@
 // code_tables.cpp -- building the lookup tables of a block and the portable reads.
-#include "code_tables.h"
+#include "decode/code_tables.h"
 
-#include "../archive/header_reader.h"
-#include "../dos/file_services.h"
-#include "../dos/format.h"
-#include "bit_input.h"
-#include "code_reading.h"
+#include "archive/header_reader.h"
+#include "dos/file_services.h"
+#include "dos/format.h"
+#include "decode/bit_input.h"
+#include "decode/code_reading.h"
 
 uint8_t symbol_lengths[main_symbols];
 uint8_t small_lengths[length_code_symbols];

@@ -6,7 +6,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "../dos/far_memory.h"
+#include "dos/far_memory.h"
 
 constexpr uint16_t main_symbols = 510;         // 0-255 literals, 256-509 lengths 3-256
 constexpr uint16_t length_code_symbols = 19;   // the code-length code

@@ -1,14 +1,14 @@
 // lz_decoder.cpp -- the methods 1-3 decoder: block headers, symbols and the window.
-#include "lz_decoder.h"
+#include "decode/lz_decoder.h"
 
-#include "../archive/header_reader.h"
-#include "../console/progress.h"
-#include "../dos/heap.h"
-#include "../full/driver.h"
-#include "bit_input.h"
-#include "code_reading.h"
-#include "code_tables.h"
-#include "member_decoder.h"
+#include "archive/header_reader.h"
+#include "console/progress.h"
+#include "dos/heap.h"
+#include "full/driver.h"
+#include "decode/bit_input.h"
+#include "decode/code_reading.h"
+#include "decode/code_tables.h"
+#include "decode/member_decoder.h"
 
 uint8_t *lz_window;
 uint16_t block_remaining;

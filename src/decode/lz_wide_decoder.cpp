@@ -16,13 +16,13 @@
 // written at once, exactly as build_code_table writes them.
 #include <string.h>
 
-#include "../archive/header_reader.h"
-#include "../console/progress.h"
-#include "bit_input.h"
-#include "code_reading.h"
-#include "code_tables.h"
-#include "lz_decoder.h"
-#include "member_decoder.h"
+#include "archive/header_reader.h"
+#include "console/progress.h"
+#include "decode/bit_input.h"
+#include "decode/code_reading.h"
+#include "decode/code_tables.h"
+#include "decode/lz_decoder.h"
+#include "decode/member_decoder.h"
 
 namespace {
 

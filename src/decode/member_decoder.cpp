@@ -1,17 +1,17 @@
 // member_decoder.cpp -- dispatch, stored copy and output sink.
-#include "member_decoder.h"
+#include "decode/member_decoder.h"
 
-#include "../archive/crc32.h"
-#include "../archive/header_reader.h"
-#include "../console/progress.h"
-#include "../crypt/garble.h"
-#include "../dos/file_services.h"
-#include "../dos/format.h"
-#include "../dos/heap.h"
-#include "../extract/extract_member.h"
-#include "../full/driver.h"
-#include "../full/options.h"
-#include "lz_decoder.h"
+#include "archive/crc32.h"
+#include "archive/header_reader.h"
+#include "console/progress.h"
+#include "crypt/garble.h"
+#include "dos/file_services.h"
+#include "dos/format.h"
+#include "dos/heap.h"
+#include "extract/extract_member.h"
+#include "full/driver.h"
+#include "full/options.h"
+#include "decode/lz_decoder.h"
 
 namespace {
 

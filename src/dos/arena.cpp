@@ -3,7 +3,7 @@
 // The region is a chain of blocks, each an 8-byte header followed by its payload.
 // The header holds the payload size with bit 31 marking a block in use; the chain
 // ends exactly at base + size. Free neighbours are merged when a block is released.
-#include "arena.h"
+#include "dos/arena.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // far_memory.cpp -- far text helpers built on the backend's accessors.
-#include "far_memory.h"
+#include "dos/far_memory.h"
 
 uint16_t far_string_copy_out(char *dst, FarPtr src, uint16_t size)
 {

@@ -7,7 +7,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "stream.h"
+#include "dos/stream.h"
 
 // Attribute bits of a directory entry.
 enum FileAttribute : uint16_t {

@@ -1,7 +1,7 @@
 // format.cpp -- the formatter behind print and format_text.
-#include "format.h"
+#include "dos/format.h"
 
-#include "text.h"
+#include "dos/text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <stdarg.h>
 #include <stdint.h>
 
-#include "stream.h"
+#include "dos/stream.h"
 
 // Formats into out (size bytes, always terminated when size > 0; the text is cut to
 // fit). Returns the length of the whole text, cut or not.

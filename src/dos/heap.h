@@ -5,7 +5,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "far_memory.h"
+#include "dos/far_memory.h"
 
 void *near_alloc(uint16_t bytes);
 void near_release(void *block);

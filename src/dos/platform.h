@@ -6,7 +6,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "far_memory.h"
+#include "dos/far_memory.h"
 
 struct DosVersion {
     uint8_t major;

@@ -1,7 +1,7 @@
 // process.cpp -- the end of the process, the same on every backend: the registered
 // clean-up once, then the standard streams, then the backend's terminate.
-#include "platform.h"
-#include "stream.h"
+#include "dos/platform.h"
+#include "dos/stream.h"
 
 namespace {
 void (*exit_handler)() = nullptr;

@@ -1,8 +1,8 @@
 // stream.cpp -- buffered streams over DOS handles.
-#include "stream.h"
+#include "dos/stream.h"
 
-#include "heap.h"
-#include "text.h"
+#include "dos/heap.h"
+#include "dos/text.h"
 
 Stream *standard_input;
 Stream *standard_output;

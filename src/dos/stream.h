@@ -7,8 +7,8 @@
 #pragma once
 #include <stdint.h>
 
-#include "far_memory.h"
-#include "platform.h"
+#include "dos/far_memory.h"
+#include "dos/platform.h"
 
 enum StreamFlags : uint8_t {
     stream_readable = 0x01,

@@ -1,5 +1,5 @@
 // text.cpp -- small text helpers shared by every Part.
-#include "text.h"
+#include "dos/text.h"
 
 uint16_t text_copy(char *dst, const char *src, uint16_t size)
 {

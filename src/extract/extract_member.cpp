@@ -1,20 +1,20 @@
 // extract_member.cpp -- one member: refusals, the target, the policy, the output,
 // decoding, stamps and attributes, and the verdict on the member's line.
-#include "extract_member.h"
+#include "extract/extract_member.h"
 
-#include "../archive/archive_driver.h"
-#include "../archive/crc32.h"
-#include "../archive/header_reader.h"
-#include "../crypt/garble.h"
-#include "../decode/member_decoder.h"
-#include "../dos/file_services.h"
-#include "../dos/format.h"
-#include "../dos/heap.h"
-#include "../dos/text.h"
-#include "../full/driver.h"
-#include "../full/options.h"
-#include "file_policy.h"
-#include "selection.h"
+#include "archive/archive_driver.h"
+#include "archive/crc32.h"
+#include "archive/header_reader.h"
+#include "crypt/garble.h"
+#include "decode/member_decoder.h"
+#include "dos/file_services.h"
+#include "dos/format.h"
+#include "dos/heap.h"
+#include "dos/text.h"
+#include "full/driver.h"
+#include "full/options.h"
+#include "extract/file_policy.h"
+#include "extract/selection.h"
 
 Stream *output_file;
 

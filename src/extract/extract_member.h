@@ -2,7 +2,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "../dos/stream.h"
+#include "dos/stream.h"
 
 extern Stream *output_file;  // the member being written; none while testing
 

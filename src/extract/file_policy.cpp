@@ -1,16 +1,16 @@
 // file_policy.cpp -- the existing-file rules, folder creation and new names.
-#include "file_policy.h"
+#include "extract/file_policy.h"
 
-#include "../archive/archive_format.h"
-#include "../archive/header_reader.h"
-#include "../archive/stamp.h"
-#include "../console/query.h"
-#include "../dos/file_services.h"
-#include "../dos/format.h"
-#include "../dos/text.h"
-#include "../full/driver.h"
-#include "../full/options.h"
-#include "extract_member.h"
+#include "archive/archive_format.h"
+#include "archive/header_reader.h"
+#include "archive/stamp.h"
+#include "console/query.h"
+#include "dos/file_services.h"
+#include "dos/format.h"
+#include "dos/text.h"
+#include "full/driver.h"
+#include "full/options.h"
+#include "extract/extract_member.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // listing.cpp -- member lines, headings and totals of the list commands.
-#include "listing.h"
+#include "extract/listing.h"
 
-#include "../archive/archive_driver.h"
-#include "../archive/header_reader.h"
-#include "../archive/stamp.h"
-#include "../console/comment_display.h"
-#include "../dos/file_services.h"
-#include "../dos/format.h"
-#include "../dos/heap.h"
-#include "../dos/text.h"
-#include "../full/driver.h"
-#include "../full/options.h"
+#include "archive/archive_driver.h"
+#include "archive/header_reader.h"
+#include "archive/stamp.h"
+#include "console/comment_display.h"
+#include "dos/file_services.h"
+#include "dos/format.h"
+#include "dos/heap.h"
+#include "dos/text.h"
+#include "full/driver.h"
+#include "full/options.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // selection.cpp -- member selection by DOS wildcards, and relative target names.
-#include "selection.h"
+#include "extract/selection.h"
 
-#include "../archive/header_reader.h"
-#include "../dos/file_services.h"
-#include "../dos/text.h"
-#include "../full/options.h"
+#include "archive/header_reader.h"
+#include "dos/file_services.h"
+#include "dos/text.h"
+#include "full/options.h"
 
 namespace {
 

@@ -1,19 +1,19 @@
 // driver.cpp -- the run of KOVSFXV from start-up to exit.
-#include "driver.h"
+#include "full/driver.h"
 
 #include <stdarg.h>
 
-#include "../archive/crc32.h"
-#include "../archive/header_reader.h"
-#include "../archive/volumes.h"
-#include "../console/break_handling.h"
-#include "../dos/file_services.h"
-#include "../dos/format.h"
-#include "../dos/heap.h"
-#include "../dos/platform.h"
-#include "../dos/text.h"
-#include "../extract/extract_member.h"
-#include "options.h"
+#include "archive/crc32.h"
+#include "archive/header_reader.h"
+#include "archive/volumes.h"
+#include "console/break_handling.h"
+#include "dos/file_services.h"
+#include "dos/format.h"
+#include "dos/heap.h"
+#include "dos/platform.h"
+#include "dos/text.h"
+#include "extract/extract_member.h"
+#include "full/options.h"
 
 uint16_t exit_code;
 uint16_t error_count;

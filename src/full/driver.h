@@ -3,7 +3,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "../dos/far_memory.h"
+#include "dos/far_memory.h"
 
 constexpr char program_version[] = "2.60";
 constexpr char build_date[] = "Nov 16 1997";

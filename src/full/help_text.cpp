@@ -1,6 +1,6 @@
 // help_text.cpp -- the usage text of KOVSFXV.
-#include "../dos/format.h"
-#include "options.h"
+#include "dos/format.h"
+#include "full/options.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // options.cpp -- the command line: switch groups, the target directory, name
 // arguments, the built-in command line and the completion of the options.
-#include "options.h"
+#include "full/options.h"
 
-#include "../archive/header_reader.h"
-#include "../dos/file_services.h"
-#include "../dos/format.h"
-#include "../dos/heap.h"
-#include "../dos/text.h"
-#include "driver.h"
+#include "archive/header_reader.h"
+#include "dos/file_services.h"
+#include "dos/format.h"
+#include "dos/heap.h"
+#include "dos/text.h"
+#include "full/driver.h"
 
 Options options;
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "../dos/far_memory.h"
+#include "dos/far_memory.h"
 
 constexpr uint16_t target_directory_size = 512;
 constexpr uint8_t max_name_args = 64;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../src/dos/file_services.h"
+#include "dos/file_services.h"
 #include "fatal_end.h"
 #include "scripted_dos.h"
 

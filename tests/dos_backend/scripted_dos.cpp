@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "../../src/dos/file_services.h"
-#include "../../src/dos/heap.h"
-#include "../../src/full/driver.h"
+#include "dos/file_services.h"
+#include "dos/heap.h"
+#include "full/driver.h"
 #include "fatal_end.h"
 
 namespace scripted {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../../src/dos/dos16/dos_call.h"
+#include "dos/dos16/dos_call.h"
 
 namespace scripted {
 

@@ -5,13 +5,13 @@
 // Built by the DOS build as RUNCHECK.EXE and run in DOSBox by dos_runtime_test.cpp
 // with the arguments  one "two three" four . Prints "ok NAME" or "FAIL NAME" per
 // check and exits with the number of failures.
-#include "../../src/dos/dos16/dos_call.h"
-#include "../../src/dos/format.h"
-#include "../../src/dos/heap.h"
-#include "../../src/dos/platform.h"
-#include "../../src/dos/stream.h"
-#include "../../src/dos/text.h"
-#include "../../src/dos/file_services.h"
+#include "dos/dos16/dos_call.h"
+#include "dos/format.h"
+#include "dos/heap.h"
+#include "dos/platform.h"
+#include "dos/stream.h"
+#include "dos/text.h"
+#include "dos/file_services.h"
 
 namespace {
 

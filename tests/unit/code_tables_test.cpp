@@ -1,13 +1,13 @@
 // code_tables_test.cpp -- the bit reader and the code tables on hand-made bit strings.
 #include <gtest/gtest.h>
 
-#include "../../src/archive/header_reader.h"
-#include "../../src/crypt/garble.h"
-#include "../../src/decode/bit_input.h"
-#include "../../src/decode/code_tables.h"
-#include "../../src/decode/lz_decoder.h"
-#include "../../src/dos/file_services.h"
-#include "../../src/full/options.h"
+#include "archive/header_reader.h"
+#include "crypt/garble.h"
+#include "decode/bit_input.h"
+#include "decode/code_tables.h"
+#include "decode/lz_decoder.h"
+#include "dos/file_services.h"
+#include "full/options.h"
 #include "decode_harness.h"
 
 namespace {

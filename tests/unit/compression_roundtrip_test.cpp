@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "../../src/decode/code_tables.h"
+#include "decode/code_tables.h"
 #include "compressor.h"
 #include "decode_harness.h"
 

@@ -2,11 +2,11 @@
 // the host runtime (standard streams, heaps), the CRC-32 table and the reader's buffers.
 #include <gtest/gtest.h>
 
-#include "../../src/archive/crc32.h"
-#include "../../src/archive/header_reader.h"
-#include "../../src/dos/heap.h"
-#include "../../src/dos/host/host_backend.h"
-#include "../../src/full/driver.h"
+#include "archive/crc32.h"
+#include "archive/header_reader.h"
+#include "dos/heap.h"
+#include "dos/host/host_backend.h"
+#include "full/driver.h"
 
 namespace {
 

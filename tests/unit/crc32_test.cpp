@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "../../src/archive/crc32.h"
+#include "archive/crc32.h"
 
 namespace {
 

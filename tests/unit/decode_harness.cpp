@@ -10,15 +10,15 @@
 #include <fstream>
 #include <iterator>
 
-#include "../../src/archive/crc32.h"
-#include "../../src/archive/header_reader.h"
-#include "../../src/console/progress.h"
-#include "../../src/crypt/garble.h"
-#include "../../src/decode/lz_decoder.h"
-#include "../../src/decode/member_decoder.h"
-#include "../../src/dos/file_services.h"
-#include "../../src/extract/extract_member.h"
-#include "../../src/full/options.h"
+#include "archive/crc32.h"
+#include "archive/header_reader.h"
+#include "console/progress.h"
+#include "crypt/garble.h"
+#include "decode/lz_decoder.h"
+#include "decode/member_decoder.h"
+#include "dos/file_services.h"
+#include "extract/extract_member.h"
+#include "full/options.h"
 
 namespace harness {
 

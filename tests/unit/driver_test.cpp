@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../../src/archive/header_reader.h"
-#include "../../src/dos/format.h"
-#include "../../src/dos/text.h"
-#include "../../src/full/driver.h"
+#include "archive/header_reader.h"
+#include "dos/format.h"
+#include "dos/text.h"
+#include "full/driver.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../src/dos/stream.h"
+#include "dos/stream.h"
 
 // Fatal messages go to standard output; a death test matches standard error.
 inline void output_to_stderr()

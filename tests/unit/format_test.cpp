@@ -1,7 +1,7 @@
 // format_test.cpp -- the formatter prints every format the program uses.
 #include <gtest/gtest.h>
 
-#include "../../src/dos/format.h"
+#include "dos/format.h"
 
 namespace {
 

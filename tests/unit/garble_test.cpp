@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "../../src/archive/header_reader.h"
-#include "../../src/crypt/garble.h"
-#include "../../src/full/options.h"
+#include "archive/header_reader.h"
+#include "crypt/garble.h"
+#include "full/options.h"
 
 namespace {
 

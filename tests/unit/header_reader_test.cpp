@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../../src/archive/crc32.h"
-#include "../../src/archive/header_reader.h"
-#include "../../src/dos/file_services.h"
-#include "../../src/full/options.h"
+#include "archive/crc32.h"
+#include "archive/header_reader.h"
+#include "dos/file_services.h"
+#include "full/options.h"
 #include "archive_writer.h"
 #include "expect_fatal.h"
 

@@ -1,7 +1,7 @@
 // listing_test.cpp -- the ratio and attribute columns of the listing.
 #include <gtest/gtest.h>
 
-#include "../../src/extract/listing.h"
+#include "extract/listing.h"
 
 namespace {
 

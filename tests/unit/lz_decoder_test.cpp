@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "../../src/decode/lz_decoder.h"
+#include "decode/lz_decoder.h"
 #include "compressor.h"
 #include "decode_harness.h"
 

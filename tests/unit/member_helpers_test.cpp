@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "../../src/dos/file_services.h"
-#include "../../src/extract/extract_member.h"
+#include "dos/file_services.h"
+#include "extract/extract_member.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../../src/dos/file_services.h"
-#include "../../src/dos/format.h"
-#include "../../src/dos/heap.h"
-#include "../../src/full/options.h"
+#include "dos/file_services.h"
+#include "dos/format.h"
+#include "dos/heap.h"
+#include "full/options.h"
 #include "expect_fatal.h"
 
 namespace {

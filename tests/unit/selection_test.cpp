@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "../../src/archive/header_reader.h"
-#include "../../src/dos/file_services.h"
-#include "../../src/extract/selection.h"
-#include "../../src/full/options.h"
+#include "archive/header_reader.h"
+#include "dos/file_services.h"
+#include "extract/selection.h"
+#include "full/options.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "../../src/decode/code_tables.h"
-#include "../../src/decode/lz_decoder.h"
+#include "decode/code_tables.h"
+#include "decode/lz_decoder.h"
 #include "compressor.h"
 #include "decode_harness.h"
 

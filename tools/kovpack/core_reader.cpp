@@ -9,14 +9,14 @@
 #include <cstdlib>
 
 extern "C++" {
-#include "../../src/archive/crc32.h"
-#include "../../src/archive/header_reader.h"
-#include "../../src/archive/stamp.h"
-#include "../../src/dos/file_services.h"
-#include "../../src/dos/heap.h"
-#include "../../src/dos/host/host_backend.h"
-#include "../../src/full/driver.h"
-#include "../../src/full/options.h"
+#include "archive/crc32.h"
+#include "archive/header_reader.h"
+#include "archive/stamp.h"
+#include "dos/file_services.h"
+#include "dos/heap.h"
+#include "dos/host/host_backend.h"
+#include "full/driver.h"
+#include "full/options.h"
 }
 
 Options options;

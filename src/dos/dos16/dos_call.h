@@ -9,7 +9,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "../platform.h"
+#include "dos/platform.h"
 
 // The data segment (DS = SS = ES), set by the start-up; the default of every call.
 extern uint16_t dos_data_segment;

@@ -30,10 +30,10 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "../../full/driver.h"
-#include "../file_services.h"
-#include "../text.h"
-#include "host_backend.h"
+#include "full/driver.h"
+#include "dos/file_services.h"
+#include "dos/text.h"
+#include "dos/host/host_backend.h"
 
 
 namespace {

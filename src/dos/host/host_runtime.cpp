@@ -13,11 +13,11 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "../arena.h"
-#include "../heap.h"
-#include "../platform.h"
-#include "../stream.h"
-#include "host_backend.h"
+#include "dos/arena.h"
+#include "dos/heap.h"
+#include "dos/platform.h"
+#include "dos/stream.h"
+#include "dos/host/host_backend.h"
 
 namespace {
 

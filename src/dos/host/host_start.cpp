@@ -1,6 +1,6 @@
 // host_start.cpp -- the process entry of the Linux build.
-#include "../platform.h"
-#include "host_backend.h"
+#include "dos/platform.h"
+#include "dos/host/host_backend.h"
 
 int main(int argc, char **argv)
 {
