@@ -1,7 +1,8 @@
 # Top-level build: CMake underneath.
-#   make         build the host programs (build/host) and the DOS programs (build/dos)
+#   make         build the host programs (build/host) and the DOS programs (build/dos);
+#                installs nothing
 #   make test    install what is missing, build, run every test
-#   make demo    pack a sample into self-extractors and run them
+#   make demo    install what is missing, pack a sample into self-extractors and run them
 #   make size    code, data, bss, stack and heap figures of the DOS programs
 #   make bench   benchmarks (figures only)
 #   make fuzz    fuzz the decoder and the header reader for a bounded time
@@ -9,48 +10,47 @@
 BUILD_DIR := build/obj-host
 JOBS ?= $(shell nproc)
 
-.PHONY: all host dos test demo size bench fuzz clean deps
+.PHONY: all build host dos test demo size bench fuzz clean deps
 
-all: host dos
+all: build
 
 deps:
 	@tools/setup/install-dependencies
 
-host: deps
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release > /dev/null
+# The host build drives the real-mode build (src/dos/dos16/dos_programs.cmake).
+build:
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DKOV_OUTPUT_ROOT=$(CURDIR)/build > /dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
+host: build
+dos: build
 
-# --- DOS programs (build/dos) ---
-# The host build drives the real-mode build (src/dos/dos16/dos_programs.cmake): it
-# needs the host tool mzexe, and each build directory keeps its own DOS build.
-dos: host
-	@cmake --build $(BUILD_DIR) --target dos_programs -j $(JOBS) > /dev/null
-
-size: dos
+size: build
 	@tools/dos/size-report $(BUILD_DIR)
 
 # --- tests ---
-test: all
+test: deps
+	@$(MAKE) --no-print-directory build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-demo: all
+demo: deps
+	@$(MAKE) --no-print-directory build
 	@tools/demo/run-demo
 
-# --- benchmarks and fuzzing ---
+# --- benchmarks and fuzzing: build trees of their own, programs kept inside them ---
 BENCH_DIR := build/obj-bench
 bench:
 	@tools/setup/install-dependencies bench
-	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DKOV_BENCH=ON > /dev/null
+	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DKOV_BENCH=ON -DBUILD_TESTING=OFF > /dev/null
 	@cmake --build $(BENCH_DIR) -j $(JOBS) --target kovbench kovpack dos_programs
-	@$(BENCH_DIR)/bench/kovbench build/host/kovpack $(BENCH_DIR)/work
+	@$(BENCH_DIR)/bench/kovbench $(BENCH_DIR)/host/kovpack $(BENCH_DIR)/work
 	@echo
-	@bench/dos-timing build/host/kovpack build/dos/KOVSFXV.EXE $(BENCH_DIR)/dos-timing
+	@bench/dos-timing $(BENCH_DIR)/host/kovpack $(BENCH_DIR)/dos/KOVSFXV.EXE $(BENCH_DIR)/dos-timing
 
 FUZZ_DIR := build/obj-fuzz
 FUZZ_SECONDS ?= 600
 fuzz:
 	@tools/setup/install-dependencies fuzz
-	@cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOV_FUZZ=ON -DBUILD_TESTING=OFF > /dev/null
+	@cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOV_FUZZ=ON -DBUILD_TESTING=OFF -DKOV_BUILD_DOS=OFF > /dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_decoder fuzz_header fuzz_seeds
 	@$(FUZZ_DIR)/fuzz/fuzz_seeds $(FUZZ_DIR)/corpus/decoder $(FUZZ_DIR)/corpus/header
 	@$(FUZZ_DIR)/fuzz/fuzz_decoder -max_total_time=$(FUZZ_SECONDS) -max_len=70000 -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus/decoder

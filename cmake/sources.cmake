@@ -1,0 +1,58 @@
+# sources.cmake -- the source lists of the core and of the programs, shared by the
+# host build and the real-mode DOS build (src/dos/dos16). Paths are relative to the
+# top-level source folder.
+
+# The core: what every program stands on, the same on both targets.
+set(KOV_CORE_SOURCES
+  src/archive/archive_format.cpp
+  src/archive/crc32.cpp
+  src/archive/header_reader.cpp
+  src/archive/stamp.cpp
+  src/dos/arena.cpp
+  src/dos/far_memory.cpp
+  src/dos/file_services_common.cpp
+  src/dos/format.cpp
+  src/dos/process.cpp
+  src/dos/stream.cpp
+  src/dos/text.cpp
+)
+
+# The core's parts that differ by target. The host folds the CRC-32 sixteen bytes at
+# a time and decodes methods 1-3 with its wide-buffer loop; DOS runs the portable ones.
+set(KOV_CORE_HOST_SOURCES
+  src/archive/crc32_update_wide.cpp
+  src/decode/lz_wide_decoder.cpp
+  src/dos/host/host_file_services.cpp
+  src/dos/host/host_runtime.cpp
+)
+set(KOV_CORE_DOS_SOURCES
+  src/archive/crc32_update.cpp
+  src/decode/lz_symbols_portable.cpp
+)
+
+# The full self-extractor KOVSFXV: its modules, and the entry with its fatal path.
+set(KOV_FULL_SOURCES
+  src/archive/archive_driver.cpp
+  src/archive/volumes.cpp
+  src/console/ansi_renderer.cpp
+  src/console/break_handling.cpp
+  src/console/comment_display.cpp
+  src/console/display_program.cpp
+  src/console/progress.cpp
+  src/console/query.cpp
+  src/crypt/envelope.cpp
+  src/crypt/garble.cpp
+  src/decode/bit_input.cpp
+  src/decode/code_tables.cpp
+  src/decode/lz_decoder.cpp
+  src/decode/member_decoder.cpp
+  src/extract/extract_member.cpp
+  src/extract/file_policy.cpp
+  src/extract/listing.cpp
+  src/extract/selection.cpp
+  src/full/options.cpp
+)
+set(KOV_FULL_PROGRAM_SOURCES
+  src/full/driver.cpp
+  src/full/help_text.cpp
+)
