@@ -6,16 +6,13 @@
 #pragma once
 #include <stdint.h>
 
+#include "decode/lz_format.h"
 #include "dos/far_memory.h"
 
-constexpr uint16_t main_symbols = 510;         // 0-255 literals, 256-509 lengths 3-256
-constexpr uint16_t length_code_symbols = 19;   // the code-length code
-constexpr uint16_t distance_symbols = 17;
 constexpr uint16_t main_table_bits = 12;
 constexpr uint16_t main_table_size = 4096;
 constexpr uint16_t small_table_bits = 8;
 constexpr uint16_t small_table_size = 256;
-constexpr uint16_t longest_code = 16;
 constexpr uint16_t tree_nodes = 2 * main_symbols - 1;  // 1019: every node a 510-symbol code can need
 constexpr uint16_t no_special_index = 0xFFFF;
 // decode_with_table's answer when a tree walk leaves the 16 bits of look-ahead,

@@ -76,7 +76,7 @@ bool decode_lz_portable()
     uint16_t position = 0;
     while (remaining > 0) {
         uint16_t symbol = next_symbol();
-        if (symbol < 256) {
+        if (symbol < literal_symbols) {
             lz_window[position++] = (uint8_t)symbol;
             --remaining;
             if (position == lz_window_size) {
@@ -87,7 +87,7 @@ bool decode_lz_portable()
         }
         if (symbol == bad_symbol)
             return false;
-        uint16_t length = (uint16_t)(symbol - 253);
+        uint16_t length = (uint16_t)(symbol - match_length_bias);
         remaining -= length;  // a final match is copied whole, even past the size
         int32_t distance = next_distance();
         if (distance < 0)

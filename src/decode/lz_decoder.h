@@ -3,8 +3,7 @@
 #pragma once
 #include <stdint.h>
 
-constexpr uint16_t lz_window_size = 26624;
-constexpr uint16_t longest_match = 256;
+#include "decode/lz_format.h"
 
 extern uint8_t *lz_window;        // lz_window_size bytes of near memory, per member
 extern uint16_t block_remaining;  // main symbols left in the current block

@@ -168,7 +168,8 @@ inline uint32_t distance_of(uint32_t entry, uint64_t before)
 struct MainLeaf {
     uint32_t operator()(uint16_t s, uint32_t length) const
     {
-        return s < 256 ? (uint32_t)s << 16 | literal_flag | length : (uint32_t)(s - 253) << 16 | length;
+        return s < literal_symbols ? (uint32_t)s << 16 | literal_flag | length
+                                   : (uint32_t)(s - match_length_bias) << 16 | length;
     }
 };
 struct DistanceLeaf {
@@ -724,7 +725,7 @@ struct Decoder {
             if (Main == wide_table) {
                 uint32_t entry = look_up<main_bits>(main_entries, buffer);
                 drop(code_bits(entry));
-                symbol = entry & literal_flag ? entry_value(entry) : entry_value(entry) + 253;
+                symbol = entry & literal_flag ? entry_value(entry) : entry_value(entry) + match_length_bias;
             } else {
                 save();
                 symbol = decode_symbol(bits, symbol_table, main_table_bits, symbol_lengths, main_symbols);
@@ -735,7 +736,7 @@ struct Decoder {
                 }
             }
             --left;
-            if (symbol < 256) {
+            if (symbol < literal_symbols) {
                 *at++ = (uint8_t)symbol;
                 --rest;
                 if (at == window_end) {
@@ -745,7 +746,7 @@ struct Decoder {
                 }
                 continue;
             }
-            uint32_t length = symbol - 253;
+            uint32_t length = symbol - match_length_bias;
             rest -= (int32_t)length;
             uint32_t v;
             if (Distance == wide_table) {

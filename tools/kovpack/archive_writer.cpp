@@ -1,26 +1,12 @@
 // archive_writer.cpp -- header records and archives, assembled in memory.
 #include "archive_writer.h"
 
-#include <array>
+#include "archive/crc32.h"
 
 namespace kov {
 
 namespace {
 
-const std::array<uint32_t, 256> &crc_table()
-{
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t v = n;
-            for (int bit = 0; bit < 8; ++bit)
-                v = (v & 1u) ? (v >> 1) ^ 0xEDB88320u : v >> 1;
-            t[n] = v;
-        }
-        return t;
-    }();
-    return table;
-}
 
 void put8(Bytes &out, uint8_t v) { out.push_back(v); }
 void put16(Bytes &out, uint16_t v)
@@ -49,9 +35,13 @@ uint16_t default_entry_position(const std::string &name)
 
 uint32_t crc32_of(const uint8_t *data, size_t size, uint32_t preset)
 {
+    // The core's table, built at the first use (scenarios make archives while the
+    // program starts).
+    static const bool table_built = (build_crc32_table(), true);
+    (void)table_built;
     uint32_t v = preset;
     for (size_t i = 0; i < size; ++i)
-        v = (v >> 8) ^ crc_table()[(v ^ data[i]) & 0xFF];
+        v = crc32_step(v, data[i]);
     return v;
 }
 
@@ -111,8 +101,8 @@ Bytes basic_header(const MainHeaderSpec &h)
 Bytes header_record(const Bytes &basic, const std::vector<Bytes> &extended, std::optional<uint32_t> header_crc)
 {
     Bytes out;
-    put8(out, 0x60);
-    put8(out, 0xEA);
+    put8(out, header_id_low);
+    put8(out, header_id_high);
     put16(out, uint16_t(basic.size()));
     out.insert(out.end(), basic.begin(), basic.end());
     put32(out, header_crc.value_or(crc32_of(basic)));
@@ -145,8 +135,8 @@ Bytes ArchiveBuilder::finish(const Bytes &after_end) const
 {
     Bytes out = header_record(basic_header(main));
     out.insert(out.end(), body_.begin(), body_.end());
-    put8(out, 0x60);
-    put8(out, 0xEA);
+    put8(out, header_id_low);
+    put8(out, header_id_high);
     put16(out, 0);
     out.insert(out.end(), after_end.begin(), after_end.end());
     return out;

@@ -6,22 +6,28 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_format.h"
+
 namespace kov {
 
 using Bytes = std::vector<uint8_t>;
 
-// Header flag bits and file types, as stored.
-enum : uint8_t {
-    flag_garbled = 0x01,
-    flag_volume = 0x04,
-    flag_extended_position = 0x08,
-    flag_slash_separator = 0x10,
-    flag_backup = 0x20,
-    flag_secured = 0x40,
-    flag_alternate_names = 0x80,
-};
-enum : uint8_t { type_binary = 0, type_text = 1, type_comment_header = 2, type_directory = 3, type_volume_label = 4 };
-enum : uint8_t { host_ms_dos = 0, host_unix = 2, host_win95 = 10 };
+// Header flag bits, file types and hosts: the core's, under the library's namespace.
+using ::flag_garbled;
+using ::flag_volume;
+using ::flag_extended_position;
+using ::flag_slash_separator;
+using ::flag_backup;
+using ::flag_secured;
+using ::flag_alternate_names;
+using ::type_binary;
+using ::type_text;
+using ::type_comment_header;
+using ::type_directory;
+using ::type_volume_label;
+using ::host_ms_dos;
+using ::host_unix;
+using ::host_win95;
 
 // A DOS date-time: time word low, date word high.
 constexpr uint32_t dos_stamp(int year, int month, int day, int hour, int minute, int second)

@@ -96,7 +96,7 @@ constexpr unsigned optimal_passes = 3;
 constexpr size_t min_split_tokens = 1024;
 
 struct CostModel {
-    uint32_t literal[256];
+    uint32_t literal[literals];
     uint32_t length[max_match + 1];  // by match length
     uint32_t distance[distance_codes];  // code plus extra bits
 };
@@ -112,10 +112,10 @@ void model_from_codes(const BlockCodes &codes, CostModel &model)
         unsigned length = codes.main_lengths[s];
         return (length != 0 ? length : std::min(longest + 2, 18u)) * cost_scale;
     };
-    for (unsigned b = 0; b < 256; ++b)
+    for (unsigned b = 0; b < literals; ++b)
         model.literal[b] = main_cost(b);
     for (unsigned l = min_match; l <= max_match; ++l)
-        model.length[l] = main_cost(l - min_match + 256);
+        model.length[l] = main_cost(l + match_length_bias);
     unsigned longest_distance = 1;
     for (unsigned k = 0; k < distance_codes; ++k)
         longest_distance = std::max<unsigned>(longest_distance, codes.distance_lengths[k]);
@@ -137,10 +137,10 @@ void model_from_counts(const SymbolCounts &counts, CostModel &model)
         total += counts.main[s];
     total += 0.5;
     auto main_cost = [&](unsigned s) { return bits(counts.main[s] ? double(counts.main[s]) : 0.5, total); };
-    for (unsigned b = 0; b < 256; ++b)
+    for (unsigned b = 0; b < literals; ++b)
         model.literal[b] = main_cost(b);
     for (unsigned l = min_match; l <= max_match; ++l)
-        model.length[l] = main_cost(l - min_match + 256);
+        model.length[l] = main_cost(l + match_length_bias);
     double matches = 0.5;
     for (unsigned k = 0; k < distance_codes; ++k)
         matches += counts.distance[k];

@@ -5,16 +5,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "decode/lz_format.h"
+
 namespace kov::lz {
 
-constexpr unsigned window_size = 26624;  // farthest a match may reach back
-constexpr unsigned min_match = 3;
-constexpr unsigned max_match = 256;
-constexpr unsigned main_symbols = 510;  // 0-255 literals, 256-509 lengths 3-256
-constexpr unsigned distance_codes = 17;
-constexpr unsigned length_code_symbols = 19;
-constexpr unsigned longest_code = 16;
-constexpr unsigned max_block_symbols = 65536;
+// The format's figures (decode/lz_format.h) under the encoder's names.
+constexpr unsigned window_size = ::lz_window_size;  // farthest a match may reach back
+constexpr unsigned min_match = ::shortest_match;
+constexpr unsigned max_match = ::longest_match;
+constexpr unsigned literals = ::literal_symbols;
+constexpr unsigned main_symbols = ::main_symbols;
+constexpr unsigned distance_codes = ::distance_symbols;
+constexpr unsigned length_code_symbols = ::length_code_symbols;
+constexpr unsigned longest_code = ::longest_code;
+constexpr unsigned max_block_symbols = ::largest_block;
 
 // One literal or match. For a match, v is its distance minus one.
 struct Token {
@@ -25,10 +29,10 @@ struct Token {
 inline Token literal_token(uint8_t byte) { return Token{byte, 0}; }
 inline Token match_token(unsigned length, unsigned distance)
 {
-    return Token{uint16_t(length - min_match + 256), uint16_t(distance - 1)};
+    return Token{uint16_t(length + match_length_bias), uint16_t(distance - 1)};
 }
-inline bool is_match(const Token &t) { return t.symbol >= 256; }
-inline unsigned match_length(const Token &t) { return t.symbol - 256u + min_match; }
+inline bool is_match(const Token &t) { return t.symbol >= literals; }
+inline unsigned match_length(const Token &t) { return t.symbol - unsigned(match_length_bias); }
 
 // Distance code k of v: 0 for v = 0, else the bit length of v (k - 1 extra bits).
 inline unsigned distance_code(unsigned v) { return v == 0 ? 0 : 32 - unsigned(__builtin_clz(v)); }
