@@ -8,6 +8,7 @@ set(KOV_CORE_SOURCES
   src/archive/crc32.cpp
   src/archive/header_reader.cpp
   src/archive/stamp.cpp
+  src/crypt/garble.cpp
   src/dos/arena.cpp
   src/dos/far_memory.cpp
   src/dos/file_services_common.cpp
@@ -41,7 +42,7 @@ set(KOV_FULL_SOURCES
   src/console/progress.cpp
   src/console/query.cpp
   src/crypt/envelope.cpp
-  src/crypt/garble.cpp
+  src/crypt/decryption.cpp
   src/decode/bit_input.cpp
   src/decode/code_tables.cpp
   src/decode/lz_decoder.cpp

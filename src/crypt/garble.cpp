@@ -1,31 +1,22 @@
-// garble.cpp -- the built-in garble: a repeating XOR with the password, each
-// character shifted by the member's modifier byte.
+// garble.cpp -- the built-in garble's key stream.
 #include "crypt/garble.h"
 
-#include "archive/header_reader.h"
-#include "full/driver.h"
-#include "full/options.h"
-
-namespace {
-uint8_t garble_modifier;
-uint16_t password_position;
-}  // namespace
-
-uint16_t prepare_decryption(uint8_t modifier)
+void garble_start(GarbleKey &key, const char *password, uint8_t modifier)
 {
-    if (main_header.encryption_version != 1)
-        fatal_error("Wrong encryption version");
-    garble_modifier = modifier;
-    password_position = 0;
-    return 1;
+    key.password = password;
+    key.modifier = modifier;
+    key.position = 0;
 }
 
-void decrypt_bytes(uint8_t *buffer, uint16_t count)
+void garble_bytes(GarbleKey &key, uint8_t *buffer, uint16_t count)
 {
-    const char *password = options.password;
+    const char *password = key.password;
+    uint8_t modifier = key.modifier;
+    uint16_t position = key.position;
     for (uint16_t i = 0; i < count; ++i) {
-        buffer[i] ^= (uint8_t)(garble_modifier + (uint8_t)password[password_position]);
-        if (password[++password_position] == '\0')
-            password_position = 0;
+        buffer[i] ^= (uint8_t)(modifier + (uint8_t)password[position]);
+        if (password[++position] == '\0')
+            position = 0;
     }
+    key.position = position;
 }

@@ -3,7 +3,7 @@
 
 #include "archive/header_reader.h"
 #include "console/progress.h"
-#include "crypt/garble.h"
+#include "crypt/decryption.h"
 
 uint16_t bit_buffer;
 uint8_t held_bits;

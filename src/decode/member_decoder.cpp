@@ -4,7 +4,7 @@
 #include "archive/crc32.h"
 #include "archive/header_reader.h"
 #include "console/progress.h"
-#include "crypt/garble.h"
+#include "crypt/decryption.h"
 #include "dos/file_services.h"
 #include "dos/format.h"
 #include "dos/heap.h"

@@ -5,7 +5,7 @@
 #include "archive/archive_driver.h"
 #include "archive/crc32.h"
 #include "archive/header_reader.h"
-#include "crypt/garble.h"
+#include "crypt/decryption.h"
 #include "decode/member_decoder.h"
 #include "dos/file_services.h"
 #include "dos/format.h"

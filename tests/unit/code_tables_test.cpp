@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/header_reader.h"
-#include "crypt/garble.h"
+#include "crypt/decryption.h"
 #include "decode/bit_input.h"
 #include "decode/code_tables.h"
 #include "decode/lz_decoder.h"

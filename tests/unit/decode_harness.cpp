@@ -13,7 +13,7 @@
 #include "archive/crc32.h"
 #include "archive/header_reader.h"
 #include "console/progress.h"
-#include "crypt/garble.h"
+#include "crypt/decryption.h"
 #include "decode/lz_decoder.h"
 #include "decode/member_decoder.h"
 #include "dos/file_services.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "archive/header_reader.h"
-#include "crypt/garble.h"
+#include "crypt/decryption.h"
 #include "full/options.h"
 
 namespace {
