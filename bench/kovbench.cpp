@@ -28,7 +28,8 @@
 #include "dos/heap.h"
 #include "dos/host/host_backend.h"
 #include "extract/extract_member.h"
-#include "full/driver.h"
+#include "full/run_state.h"
+#include "run/memory.h"
 #include "full/options.h"
 #include "compressor.h"
 

@@ -16,6 +16,7 @@ set(KOV_CORE_SOURCES
   src/dos/process.cpp
   src/dos/stream.cpp
   src/dos/text.cpp
+  src/run/memory.cpp
 )
 
 # The core's parts that differ by target. The host folds the CRC-32 sixteen bytes at
@@ -52,6 +53,7 @@ set(KOV_FULL_SOURCES
   src/extract/listing.cpp
   src/extract/selection.cpp
   src/full/options.cpp
+  src/full/run_state.cpp
 )
 set(KOV_FULL_PROGRAM_SOURCES
   src/full/driver.cpp

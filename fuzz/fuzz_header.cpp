@@ -1,8 +1,7 @@
 // fuzz_header.cpp -- libFuzzer target: the archive search and the header reader on
 // any file, in every recovery mode.
 //
-// A bad record ends the run through fatal_error; here exit_process is wrapped
-// (-Wl,--wrap) to come back to the target instead of ending the process.
+// A bad record ends the run through fatal_error, which comes back here.
 #include <csetjmp>
 #include <cstdint>
 
@@ -15,8 +14,6 @@ namespace {
 std::jmp_buf run_ended;
 }
 
-extern "C" [[noreturn]] void __wrap__Z12exit_processt(uint16_t) { std::longjmp(run_ended, 1); }
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::start_core();
@@ -27,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     main_header = MainHeader{};
     archive_file = fuzz::open_input(data + 1, size - 1);
     search_limit = 0;
+    fuzz::fatal_return = &run_ended;
     if (setjmp(run_ended) == 0) {
         if (find_archive_header(archive_file, (data[0] & 8) != 0) >= 0 && read_header(true, archive_file, "FUZZ")) {
             for (int records = 0; records < 64 && read_header(false, archive_file, "FUZZ") == 1; ++records)
@@ -34,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     stream_seek(archive_file, header.compressed_size, seek_from_current);
         }
     }
+    fuzz::fatal_return = nullptr;
     close_stream(archive_file);
     archive_file = nullptr;
     return 0;

@@ -5,16 +5,21 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "archive/crc32.h"
 #include "archive/header_reader.h"
 #include "dos/file_services.h"
 #include "dos/host/host_backend.h"
-#include "full/driver.h"
+#include "full/run_state.h"
+#include "run/program.h"
+#include "run/memory.h"
 #include "full/options.h"
 
 namespace fuzz {
+
+std::jmp_buf *fatal_return = nullptr;
 
 namespace {
 std::string scratch;
@@ -37,6 +42,7 @@ void start_core()
     options.no_progress = 1;
     const char *folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     scratch = std::string(folder) + "/kov_fuzz_" + std::to_string(getpid()) + ".bin";
+    std::atexit([] { unlink(scratch.c_str()); });  // the scratch file goes with the process
 }
 
 Stream *open_input(const uint8_t *data, size_t size)
@@ -49,3 +55,13 @@ Stream *open_input(const uint8_t *data, size_t size)
 }
 
 }  // namespace fuzz
+
+// The seam of the fuzz targets: a fatal error ends the input, not the process.
+void fatal_error(Fatal, const char *, ...)
+{
+    if (fuzz::fatal_return == nullptr)
+        std::abort();
+    std::longjmp(*fuzz::fatal_return, 1);
+}
+
+void program_main(int, char **) {}

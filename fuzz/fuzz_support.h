@@ -1,12 +1,17 @@
 // fuzz_support.h -- what the fuzz targets share: the core's run-wide state set up
 // once, and each input handed to the core as a file.
 #pragma once
+#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 
 #include "dos/stream.h"
 
 namespace fuzz {
+
+// Where a fatal error of the core returns to (longjmp); a fatal error while it is
+// null is a fault of the target and aborts.
+extern std::jmp_buf *fatal_return;
 
 // Sets up the core once (runtime, CRC-32 table, reader buffers); standard output
 // goes to /dev/null.

@@ -12,7 +12,8 @@
 #include "extract/extract_member.h"
 #include "extract/listing.h"
 #include "extract/selection.h"
-#include "full/driver.h"
+#include "full/run_state.h"
+#include "run/program.h"
 #include "full/options.h"
 #include "archive/header_reader.h"
 #include "archive/stamp.h"
@@ -163,11 +164,11 @@ void process_archive()
             print_char('\n');
             return;
         }
-        fatal_error("Can't open %s", archive_path);
+        fatal_error(Fatal::cannot_open, "Can't open %s", archive_path);
     }
     volume_number = volume_number_of(archive_path);
     if (!stream_set_buffer(archive_file, archive_buffer_size))
-        fatal_error("Out of memory");
+        fatal_error(Fatal::out_of_memory, "Out of memory");
     if (!volume_continuing)
         locate_image_end(archive_file);
     archive_start = find_archive_header(archive_file, false);
@@ -177,13 +178,13 @@ void process_archive()
         print_char('\n');
         close_stream(archive_file);
         archive_file = nullptr;
-        set_exit_code(9);
+        set_exit_code(exit_not_an_archive);
         ++error_count;
         return;
     }
     stream_seek(archive_file, archive_start, seek_from_start);
     if (read_header(true, archive_file, archive_path) == 0)
-        fatal_error("Invalid comment header");
+        fatal_error(Fatal::failure, "Invalid comment header");
 
     uint16_t comment_start = 0;
     if (!volume_continuing) {
@@ -198,10 +199,10 @@ void process_archive()
         if (options.ungarble) {
             // The built-in garble is the one scheme this program has.
             if (main_header.encryption_version != garble_version)
-                fatal_error("Wrong encryption version");
+                fatal_error(Fatal::failure, "Wrong encryption version");
             uint16_t version = prepare_decryption(0);
             if (main_header.encryption_version != 0 && main_header.encryption_version != version)
-                fatal_error("Wrong encryption version");
+                fatal_error(Fatal::failure, "Wrong encryption version");
         }
         if (options.win95_archive == 1)
             lfn_mode = false;
@@ -209,13 +210,13 @@ void process_archive()
     show_comment(far_offset(comment_buffer, comment_start));
     if (!volume_continuing && options.command == 'X' && !options.assume_yes && !options.yes_extract &&
         !query_user(false, "Continue extraction? "))
-        exit_run(1);
+        exit_run(exit_stopped);
     if (!volume_continuing && options.prompt_for_directory)
         ask_install_directory();
     if (main_header.secured && !options.skip_security &&
         verify_envelope(archive_file, main_header.envelope_position, envelope_signature) != 0) {
         pause_seconds(5);
-        fatal_error("\n*** Damaged KOV-SECURED archive!");
+        fatal_error(Fatal::failure, "\n*** Damaged KOV-SECURED archive!");
     }
     header.stamp = 0;
     if (options.start_volume_number != 0) {
@@ -232,7 +233,7 @@ void process_archive()
     close_stream(archive_file);
     archive_file = nullptr;
     if (total_processed == 0 && !main_header.more_volumes) {
-        set_exit_code(1);
+        set_exit_code(exit_stopped);
         ++error_count;
     }
     if (envelope_valid)

@@ -8,7 +8,7 @@
 #include "dos/file_services.h"
 #include "dos/platform.h"
 #include "dos/text.h"
-#include "full/driver.h"
+#include "run/program.h"
 #include "full/options.h"
 #include "archive/crc32.h"
 
@@ -105,7 +105,7 @@ uint8_t read_byte(Stream *stream)
 {
     int byte = stream_get(stream);
     if (byte < 0)
-        fatal_error(read_failure);
+        fatal_error(Fatal::failure, read_failure);
     return (uint8_t)byte;
 }
 
@@ -174,13 +174,13 @@ int32_t find_archive_header(Stream *stream, bool unlimited)
     while (position < end) {
         int byte = stream_get(stream);
         if (byte < 0)
-            fatal_error(read_failure);
+            fatal_error(Fatal::failure, read_failure);
         ++position;
         if (byte != header_id_low)
             continue;
         int next = stream_get(stream);
         if (next < 0)
-            fatal_error(read_failure);
+            fatal_error(Fatal::failure, read_failure);
         if (next != header_id_high) {
             stream_seek(stream, (int32_t)position, seek_from_start);
             continue;
@@ -211,24 +211,24 @@ int read_header(bool main, Stream *stream, const char *archive_name)
             stream_seek(stream, remembered, seek_from_start);
         }
         if (find_archive_header(stream, true) < 0)
-            fatal_error("Bad header");
+            fatal_error(Fatal::failure, "Bad header");
     }
     if (read_u16(stream) != header_id) {
         if (main)
-            fatal_error("%s is not an KOV archive", archive_name);
-        fatal_error("Bad header");
+            fatal_error(Fatal::not_an_archive, "%s is not an KOV archive", archive_name);
+        fatal_error(Fatal::failure, "Bad header");
     }
     basic_size = read_u16(stream);
     if (basic_size == 0)
         return 0;
     if (basic_size > max_basic_header_size)
-        fatal_error("Bad header");
+        fatal_error(Fatal::failure, "Bad header");
     crc_register = crc32_preset;
     uint16_t got = read_with_crc(header_buffer, basic_size, stream);
     if (got < basic_size)
-        fatal_error(read_failure);
+        fatal_error(Fatal::failure, read_failure);
     if (read_u32(stream) != ~crc_register)
-        fatal_error("Header CRC error!");
+        fatal_error(Fatal::header_crc, "Header CRC error!");
 
     header.first_header_size = field8(0);
     header.archiver_version = field8(1);

@@ -6,7 +6,8 @@
 #include "dos/format.h"
 #include "dos/heap.h"
 #include "dos/text.h"
-#include "full/driver.h"
+#include "full/run_state.h"
+#include "run/memory.h"
 #include "full/options.h"
 #include "archive/archive_driver.h"
 #include "archive/header_reader.h"
@@ -85,7 +86,7 @@ void process_volumes()
     while (main_header.more_volumes) {
         print_char('\a');
         if (!next_volume_wanted()) {
-            set_exit_code(1);
+            set_exit_code(exit_stopped);
             ++error_count;
             break;
         }

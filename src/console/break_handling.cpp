@@ -3,7 +3,7 @@
 
 #include "dos/format.h"
 #include "dos/platform.h"
-#include "full/driver.h"
+#include "full/run_state.h"
 
 void on_break()
 {
@@ -11,7 +11,7 @@ void on_break()
         default_break_action();
     ignore_further_breaks();
     print_text("\nBreak signaled!\n");
-    exit_run(11);
+    exit_run(exit_break);
 }
 
 void install_critical_error_handler() {}

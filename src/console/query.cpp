@@ -5,7 +5,8 @@
 #include "dos/format.h"
 #include "dos/platform.h"
 #include "dos/text.h"
-#include "full/driver.h"
+#include "full/run_state.h"
+#include "run/program.h"
 #include "full/options.h"
 
 namespace {
@@ -48,7 +49,7 @@ uint16_t read_line(char *buffer, uint16_t size)
     for (;;) {
         int c = standard_input != nullptr ? stream_get(standard_input) : -1;
         if (c < 0)
-            fatal_error("Can't read file or unexpected end of file");
+            fatal_error(Fatal::failure, "Can't read file or unexpected end of file");
         if (c == '\n')
             break;
         if (length + 1u < size)
@@ -81,7 +82,7 @@ int query_user(bool allow_global, const char *prompt)
             if (answer_means(answer, "YES"))
                 return 1;
             if (answer_means(answer, "QUIT"))
-                exit_run(1);
+                exit_run(exit_stopped);
             if (allow_global && answer_means(answer, "GLOBAL")) {
                 options.assume_yes = 1;
                 return 1;

@@ -4,7 +4,7 @@
 #include "archive/header_reader.h"
 #include "console/progress.h"
 #include "dos/heap.h"
-#include "full/driver.h"
+#include "run/memory.h"
 #include "decode/bit_input.h"
 #include "decode/code_reading.h"
 #include "decode/code_tables.h"

@@ -9,7 +9,9 @@
 #include "dos/format.h"
 #include "dos/heap.h"
 #include "extract/extract_member.h"
-#include "full/driver.h"
+#include "full/run_state.h"
+#include "run/memory.h"
+#include "run/program.h"
 #include "full/options.h"
 #include "decode/lz_decoder.h"
 
@@ -30,12 +32,12 @@ void write_member_data(const uint8_t *buffer, uint16_t count)
         // Text from a foreign host: 7-bit characters only.
         for (uint16_t i = 0; i < count; ++i)
             if (!stream_put(output_file, (char)(buffer[i] & 0x7F)) || stream_has_failed(output_file))
-                fatal_error(disk_full);
+                fatal_error(Fatal::disk_full, disk_full);
         return;
     }
     uint16_t written = stream_write(output_file, buffer, count);
     if ((written < count || stream_has_failed(output_file)) && !is_device_stream(output_file))
-        fatal_error(disk_full);
+        fatal_error(Fatal::disk_full, disk_full);
 }
 
 void copy_stored()
@@ -49,7 +51,7 @@ void copy_stored()
     int32_t done = 0;
     while (header.compressed_size > 0) {
         if (stream_read(archive_file, buffer, chunk) < chunk)
-            fatal_error("Can't read file or unexpected end of file");
+            fatal_error(Fatal::failure, "Can't read file or unexpected end of file");
         if (header.garbled)
             decrypt_bytes(buffer, chunk);
         done += chunk;

@@ -1,6 +1,6 @@
 // file_services_common.cpp -- the file services that are the same on every backend,
 // built on the backend's own operations.
-#include "full/driver.h"
+#include "run/program.h"
 #include "dos/file_services.h"
 #include "dos/platform.h"
 
@@ -20,7 +20,7 @@ Stream *open_stream_or_fail(const char *path, const char *mode)
         set_attributes(path, 0);
     Stream *stream = open_stream(path, mode);
     if (stream == nullptr)
-        fatal_error("Can't open %s", path);
+        fatal_error(Fatal::cannot_open, "Can't open %s", path);
     return stream;
 }
 

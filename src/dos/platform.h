@@ -77,7 +77,3 @@ enum CriticalAnswer : uint8_t { critical_retry = 1, critical_abort = 2, critical
 // Installs the critical-error routine; it may use DOS functions 01h to 0Ch only.
 // The host has no critical errors and never calls it.
 bool install_critical_error_routine(uint8_t (*routine)(const CriticalError &error));
-
-// The variant's entry (the full or the compact self-extractor), called by the
-// backend's start-up once the standard streams and heaps exist.
-void program_main(int argc, char **argv);

@@ -11,7 +11,9 @@
 #include "dos/format.h"
 #include "dos/heap.h"
 #include "dos/text.h"
-#include "full/driver.h"
+#include "full/run_state.h"
+#include "run/memory.h"
+#include "run/program.h"
 #include "full/options.h"
 #include "extract/file_policy.h"
 #include "extract/selection.h"
@@ -110,7 +112,7 @@ void close_output()
     close_stream(output_file);
     output_file = nullptr;
     if (!flushed && !device)
-        fatal_error("Can't write file. Disk full?");
+        fatal_error(Fatal::disk_full, "Can't write file. Disk full?");
 }
 
 int extract_volume_label()
@@ -197,7 +199,7 @@ void position_output(int32_t position, Stream *stream)
         uint16_t chunk = left < text_position_chunk ? (uint16_t)left : text_position_chunk;
         uint16_t got = stream_read(stream, buffer, chunk);
         if (got < chunk)
-            fatal_error("Can't seek to position %ld in file", position);
+            fatal_error(Fatal::failure, "Can't seek to position %ld in file", position);
         done += got;
     }
     stream_seek(stream, stream_tell(stream), seek_from_start);
@@ -277,7 +279,7 @@ int extract_member()
         return 1;
     }
     print_text("CRC error!\n");
-    set_exit_code(3);
+    set_exit_code(exit_crc_error);
     ++error_count;
     int result = 1;
     if (!options.keep_partial) {
@@ -302,7 +304,7 @@ int test_member()
         print_text("OK        \n");
     } else {
         print_text("CRC error!\n");
-        set_exit_code(3);
+        set_exit_code(exit_crc_error);
         ++error_count;
     }
     return 1;

@@ -8,7 +8,7 @@
 #include "dos/file_services.h"
 #include "dos/format.h"
 #include "dos/text.h"
-#include "full/driver.h"
+#include "full/run_state.h"
 #include "full/options.h"
 #include "extract/extract_member.h"
 

@@ -9,7 +9,7 @@
 #include "dos/format.h"
 #include "dos/heap.h"
 #include "dos/text.h"
-#include "full/driver.h"
+#include "run/memory.h"
 #include "full/options.h"
 
 namespace {

@@ -7,7 +7,8 @@
 #include "dos/format.h"
 #include "dos/heap.h"
 #include "dos/text.h"
-#include "full/driver.h"
+#include "run/memory.h"
+#include "run/program.h"
 
 Options options;
 
@@ -79,7 +80,7 @@ bool apply_value(char letter, char *value, char *argument)
     case '$':
         if (!((upcase_ascii(value[0]) >= 'A' && upcase_ascii(value[0]) <= 'Z') &&
               (value[1] == '\0' || (value[1] == ':' && value[2] == '\0'))))
-            fatal_error("Invalid switch: %s", argument);
+            fatal_error(Fatal::bad_command_line, "Invalid switch: %s", argument);
         options.volume_label = 1;
         options.label_drive = upcase_ascii(value[0]);
         return true;
@@ -133,7 +134,7 @@ void store_name_arguments()
         char *argument = options.name_args[i];
         if (options.list_files_enabled && argument[0] == options.list_file_prefix) {
             if (argument[1] == '\0')
-                fatal_error("Missing filename argument for %s", argument);
+                fatal_error(Fatal::bad_command_line, "Missing filename argument for %s", argument);
             options.name_stored[i] = 1;
             if (!store_list_file(argument + 1))
                 return;
@@ -219,7 +220,7 @@ void process_argument(char *argument)
         return;
     }
     if (options.name_arg_count >= max_name_args)
-        fatal_error("Arg table overflow");
+        fatal_error(Fatal::bad_command_line, "Arg table overflow");
     options.name_args[options.name_arg_count++] = argument;
 }
 
@@ -234,7 +235,7 @@ void parse_switch_group(char *argument)
         char letter = upcase_ascii(*p);
         int index = text_find(switch_letters, letter);
         if (index < 0)
-            fatal_error("Invalid switch: %s", argument);
+            fatal_error(Fatal::bad_command_line, "Invalid switch: %s", argument);
         char *rest = p + 1;
         if (letter == '@') {
             options.display_program = 1;
@@ -247,7 +248,7 @@ void parse_switch_group(char *argument)
         char next = *rest;
         if (next >= '0' && next <= '3') {
             if (next > digit_limits[index] && !diagnostic_letter('s'))
-                fatal_error("Invalid switch: %s", argument);
+                fatal_error(Fatal::bad_command_line, "Invalid switch: %s", argument);
             *flag = (uint16_t)(next - '0' + 1);
             p = rest + 1;
         } else if (next == '+' || next == '-') {
@@ -265,7 +266,7 @@ void parse_yes_letters(const char *letters, const char *argument)
     for (const char *p = letters; *p != '\0'; ++p) {
         int index = text_find(yes_letters, upcase_ascii(*p));
         if (index < 0)
-            fatal_error("Invalid switch: %s", argument);
+            fatal_error(Fatal::bad_command_line, "Invalid switch: %s", argument);
         char sign = p[1] == '+' || p[1] == '-' ? p[1] : 0;
         act_on_flag(yes_flags[index], sign);
         if (sign != 0)
@@ -306,9 +307,9 @@ void finish_options()
     if (options.write_to_name != nullptr)
         upcase_name(options.write_to_name);
     if (options.write_to && (options.write_to_name == nullptr || options.write_to_name[0] == '\0'))
-        fatal_error("Missing filename argument for %s", "-w");
+        fatal_error(Fatal::bad_command_line, "Missing filename argument for %s", "-w");
     if (options.ungarble && (options.password == nullptr || options.password[0] == '\0'))
-        fatal_error("Password option missing");
+        fatal_error(Fatal::bad_command_line, "Password option missing");
     if (options.name_arg_count == 0)
         options.name_args[options.name_arg_count++] = all_names_pattern;
     if (options.recover_mode != 0)

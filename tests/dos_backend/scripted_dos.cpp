@@ -9,7 +9,7 @@
 
 #include "dos/file_services.h"
 #include "dos/heap.h"
-#include "full/driver.h"
+#include "run/program.h"
 #include "fatal_end.h"
 
 namespace scripted {
@@ -111,4 +111,6 @@ FarPtr far_alloc(uint32_t bytes) { return FarPtr{static_cast<uint8_t *>(std::mal
 void far_release(FarPtr block) { std::free(block.address); }
 uint32_t far_free_bytes() { return 0; }
 
-void fatal_error(const char *format, ...) { throw FatalEnd(format); }
+// The seam of this test program: a fatal error comes back to the test as an exception.
+void fatal_error(Fatal, const char *format, ...) { throw FatalEnd(format); }
+void program_main(int, char **) {}

@@ -6,7 +6,8 @@
 #include "archive/header_reader.h"
 #include "dos/heap.h"
 #include "dos/host/host_backend.h"
-#include "full/driver.h"
+#include "full/run_state.h"
+#include "run/memory.h"
 
 namespace {
 

@@ -7,37 +7,22 @@
 #include "dos/format.h"
 #include "dos/text.h"
 #include "full/driver.h"
+#include "full/run_state.h"
 
 namespace {
 
-TEST(ExitCodeForMessage, Table)
+TEST(ExitCodeOf, EachKindOfFatalMessage)
 {
     const struct {
-        const char *format;
+        Fatal kind;
         uint16_t code;
     } cases[] = {
-        {"Header CRC error!", 3},
-        {"Can't write file. Disk full?", 5},
-        {"Can't open %s", 6},
-        {"Invalid switch: %s", 7},
-        {"Arg table overflow", 7},
-        {"Password option missing", 7},
-        {"Missing filename argument for %s", 7},
-        {"Out of memory", 8},
-        {"Out of near memory", 8},
-        {"%s is not an KOV archive", 9},
-        {"Bad header", 2},
-        {"Can't read file or unexpected end of file", 2},
-        {"Signal failed", 2},
-        {"Invalid comment header", 2},
-        {"Wrong encryption version", 2},
-        {"Invalid multiple volume file sequence", 2},
-        {"\n*** Damaged KOV-SECURED archive!", 2},
-        {"Found %5d error(s)!", 2},
-        {"Can't open", 2},  // the format text decides, not a prefix of it
+        {Fatal::failure, 2},        {Fatal::header_crc, 3},       {Fatal::disk_full, 5},
+        {Fatal::cannot_open, 6},    {Fatal::bad_command_line, 7}, {Fatal::out_of_memory, 8},
+        {Fatal::not_an_archive, 9},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(exit_code_for_message(c.format), c.code) << c.format;
+        EXPECT_EQ(exit_code_of(c.kind), c.code) << int(c.kind);
 }
 
 TEST(ExitCode, FirstReasonWins)

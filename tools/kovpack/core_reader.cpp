@@ -15,13 +15,14 @@ extern "C++" {
 #include "dos/file_services.h"
 #include "dos/heap.h"
 #include "dos/host/host_backend.h"
-#include "full/driver.h"
+#include "run/memory.h"
+#include "run/program.h"
 #include "full/options.h"
 }
 
 Options options;
 
-void fatal_error(const char *format, ...)
+void fatal_error(Fatal, const char *format, ...)
 {
     std::fflush(stdout);
     va_list args;

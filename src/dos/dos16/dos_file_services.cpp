@@ -4,7 +4,7 @@
 // Two rules of our own on top of the operations' contracts: delete_file removes
 // nothing but a regular file (a device or folder is refused before anything is
 // touched), and reopen_standard_output points handle 1 at a device by 46h.
-#include "full/driver.h"
+
 #include "dos/file_services.h"
 #include "dos/text.h"
 #include "dos/dos16/dos_call.h"

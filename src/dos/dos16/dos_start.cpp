@@ -9,6 +9,7 @@
 #include "dos/text.h"
 #include "dos/dos16/dos_backend.h"
 #include "dos/dos16/dos_call.h"
+#include "run/program.h"
 
 extern "C" {
 extern uint8_t __bss_start[], __bss_end[];

@@ -30,7 +30,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "full/driver.h"
+
 #include "dos/file_services.h"
 #include "dos/text.h"
 #include "dos/host/host_backend.h"

@@ -1,6 +1,7 @@
 // host_start.cpp -- the process entry of the Linux build.
-#include "dos/platform.h"
 #include "dos/host/host_backend.h"
+#include "dos/platform.h"
+#include "run/program.h"
 
 int main(int argc, char **argv)
 {

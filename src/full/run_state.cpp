@@ -1,0 +1,69 @@
+// run_state.cpp -- the full self-extractor's run-wide state and the banner.
+#include "full/run_state.h"
+
+#include "archive/header_reader.h"
+#include "dos/format.h"
+#include "dos/platform.h"
+#include "run/memory.h"
+
+uint16_t exit_code;
+uint16_t error_count;
+bool banner_shown;
+bool break_enabled = true;
+uint32_t start_clock;
+char *message_buffer;
+char *current_target;
+
+namespace {
+
+// The part of a path after its last separator.
+const char *program_name_of(const char *path)
+{
+    const char *name = path;
+    for (const char *p = path; *p != '\0'; ++p)
+        if (*p == '\\' || *p == '/')
+            name = p + 1;
+    return name;
+}
+
+}  // namespace
+
+void set_exit_code(uint16_t code)
+{
+    if (exit_code == 0)
+        exit_code = code;
+}
+
+void exit_run(uint16_t code)
+{
+    exit_code = code;
+    exit_process(code);
+}
+
+void show_banner()
+{
+    if (banner_shown)
+        return;
+    // The program name may be a long path: printed straight, never through message_buffer.
+    print("KOVSFXV %s - KOV Archive Self-Extractor. %s -? for help.\n"
+          "Copyright (c) 1991-1997 KOV Software. All rights reserved. %s\n",
+          program_version, program_name_of(archive_path != nullptr ? archive_path : ""), build_date);
+    print_char('\n');
+    banner_shown = true;
+}
+
+uint32_t read_clock()
+{
+    TimeOfDay now = time_of_day();
+    return ((uint32_t)now.hours * 3600u + now.minutes * 60u + now.seconds) * 100u + now.hundredths;
+}
+
+void allocate_run_buffers()
+{
+    header_buffer = static_cast<uint8_t *>(alloc_near(max_basic_header_size));
+    archive_path = static_cast<char *>(alloc_near(archive_path_size));
+    archive_path[0] = '\0';
+    message_buffer = static_cast<char *>(alloc_near(message_buffer_size));
+    current_target = static_cast<char *>(alloc_near(current_target_size));
+    current_target[0] = '\0';
+}

@@ -1,0 +1,42 @@
+// run_state.h -- the full self-extractor's run-wide state: exit codes and the error
+// count, the banner, the message buffer, the member being written, the break flag.
+#pragma once
+#include <stdint.h>
+
+constexpr char program_version[] = "2.60";
+constexpr char build_date[] = "Nov 16 1997";
+constexpr uint16_t message_buffer_size = 200;
+constexpr uint16_t current_target_size = 512;
+
+// How a run ends, as the caller of the program sees it.
+enum ExitCode : uint16_t {
+    exit_success = 0,           // no error, or the help text
+    exit_stopped = 1,           // a name not stored, nothing processed, a "no" or Quit
+    exit_failure = 2,           // any other fatal message
+    exit_crc_error = 3,         // a header or a member failed its CRC-32
+    exit_disk_full = 5,
+    exit_cannot_open = 6,
+    exit_bad_command_line = 7,
+    exit_out_of_memory = 8,
+    exit_not_an_archive = 9,
+    exit_break = 11,            // Ctrl-Break
+};
+
+extern uint16_t exit_code;    // the first reason set wins
+extern uint16_t error_count;  // non-fatal errors of the run
+extern bool banner_shown;
+extern bool break_enabled;
+extern uint32_t start_clock;
+extern char *message_buffer;  // 200 bytes; formatting into it is always bounded
+extern char *current_target;  // 512 bytes: the member file being written, or empty
+
+// Sets exit_code unless an earlier reason set it.
+void set_exit_code(uint16_t code);
+// Ends the run at once with this code, whatever exit_code held (help, Quit,
+// a declined question, Ctrl-Break).
+[[noreturn]] void exit_run(uint16_t code);
+void show_banner();
+uint32_t read_clock();
+// The buffers every run allocates at start-up: header_buffer, archive_path,
+// message_buffer and current_target (both texts empty).
+void allocate_run_buffers();
