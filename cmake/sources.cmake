@@ -5,8 +5,10 @@
 # The core: what every program stands on, the same on both targets.
 set(KOV_CORE_SOURCES
   src/archive/archive_format.cpp
+  src/archive/archive_search.cpp
   src/archive/crc32.cpp
-  src/archive/header_reader.cpp
+  src/archive/current_header.cpp
+  src/archive/header_record.cpp
   src/archive/stamp.cpp
   src/crypt/garble.cpp
   src/dos/arena.cpp
@@ -35,6 +37,7 @@ set(KOV_CORE_DOS_SOURCES
 # The full self-extractor KOVSFXV: its modules, and the entry with its fatal path.
 set(KOV_FULL_SOURCES
   src/archive/archive_driver.cpp
+  src/archive/header_reader.cpp
   src/archive/volumes.cpp
   src/console/ansi_renderer.cpp
   src/console/break_handling.cpp

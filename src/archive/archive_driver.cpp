@@ -15,6 +15,7 @@
 #include "full/run_state.h"
 #include "run/program.h"
 #include "full/options.h"
+#include "archive/archive_search.h"
 #include "archive/header_reader.h"
 #include "archive/stamp.h"
 #include "archive/volumes.h"
@@ -169,9 +170,12 @@ void process_archive()
     volume_number = volume_number_of(archive_path);
     if (!stream_set_buffer(archive_file, archive_buffer_size))
         fatal_error(Fatal::out_of_memory, "Out of memory");
-    if (!volume_continuing)
-        locate_image_end(archive_file);
-    archive_start = find_archive_header(archive_file, false);
+    // The first volume is searched from the end of the program's image; a
+    // continuation volume from its start, with an absolute bound.
+    ImageEnd image{0, 0};
+    if (!volume_continuing && !locate_image_end(archive_file, image))
+        fatal_error(Fatal::failure, "Can't read file or unexpected end of file");
+    archive_start = search_archive_header(archive_file, image.bound_origin, false);
     if (archive_start == -1) {
         show_banner();
         print("%s is not an KOV archive", archive_path);

@@ -10,7 +10,7 @@
 #include "run/memory.h"
 #include "full/options.h"
 #include "archive/archive_driver.h"
-#include "archive/header_reader.h"
+#include "archive/current_header.h"
 
 uint16_t volume_number;
 bool volume_continuing;

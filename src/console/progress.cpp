@@ -4,7 +4,7 @@
 // stays at the start of the field and the member's verdict overwrites it.
 #include "console/progress.h"
 
-#include "archive/header_reader.h"
+#include "archive/current_header.h"
 #include "dos/format.h"
 #include "dos/heap.h"
 #include "extract/listing.h"

@@ -1,7 +1,7 @@
 // bit_input.cpp -- fetching the compressed bytes behind the bit reader.
 #include "decode/bit_input.h"
 
-#include "archive/header_reader.h"
+#include "archive/current_header.h"
 #include "console/progress.h"
 #include "crypt/decryption.h"
 

@@ -1,7 +1,7 @@
 // code_tables.cpp -- building the lookup tables of a block and the portable reads.
 #include "decode/code_tables.h"
 
-#include "archive/header_reader.h"
+#include "archive/current_header.h"
 #include "dos/file_services.h"
 #include "dos/format.h"
 #include "decode/bit_input.h"

@@ -1,7 +1,7 @@
 // lz_decoder.cpp -- the methods 1-3 decoder: block headers, symbols and the window.
 #include "decode/lz_decoder.h"
 
-#include "archive/header_reader.h"
+#include "archive/current_header.h"
 #include "console/progress.h"
 #include "dos/heap.h"
 #include "run/memory.h"

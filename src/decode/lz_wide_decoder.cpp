@@ -16,7 +16,7 @@
 // written at once, exactly as build_code_table writes them.
 #include <string.h>
 
-#include "archive/header_reader.h"
+#include "archive/current_header.h"
 #include "console/progress.h"
 #include "decode/bit_input.h"
 #include "decode/code_reading.h"

@@ -2,7 +2,7 @@
 #include "decode/member_decoder.h"
 
 #include "archive/crc32.h"
-#include "archive/header_reader.h"
+#include "archive/current_header.h"
 #include "console/progress.h"
 #include "crypt/decryption.h"
 #include "dos/file_services.h"

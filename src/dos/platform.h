@@ -53,6 +53,8 @@ void sleep_seconds(uint16_t count);
 // Keyboard and break.
 // Asks for the keyboard status (DOS 0Bh), the point where a pending break is acted on.
 void poll_keyboard();
+// The same, named for what it is for: letting a pending Ctrl-Break act.
+inline void poll_break() { poll_keyboard(); }
 bool key_waiting();     // DOS 0Bh: a key is waiting at the console
 void read_key_no_echo();  // DOS 07h
 // Reads a line from the console with DOS buffered input (0Ah); max counts the

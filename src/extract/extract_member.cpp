@@ -4,7 +4,7 @@
 
 #include "archive/archive_driver.h"
 #include "archive/crc32.h"
-#include "archive/header_reader.h"
+#include "archive/current_header.h"
 #include "crypt/decryption.h"
 #include "decode/member_decoder.h"
 #include "dos/file_services.h"

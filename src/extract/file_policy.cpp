@@ -2,7 +2,7 @@
 #include "extract/file_policy.h"
 
 #include "archive/archive_format.h"
-#include "archive/header_reader.h"
+#include "archive/current_header.h"
 #include "archive/stamp.h"
 #include "console/query.h"
 #include "dos/file_services.h"

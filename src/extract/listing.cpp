@@ -2,7 +2,7 @@
 #include "extract/listing.h"
 
 #include "archive/archive_driver.h"
-#include "archive/header_reader.h"
+#include "archive/current_header.h"
 #include "archive/stamp.h"
 #include "console/comment_display.h"
 #include "dos/file_services.h"

@@ -1,7 +1,7 @@
 // selection.cpp -- member selection by DOS wildcards, and relative target names.
 #include "extract/selection.h"
 
-#include "archive/header_reader.h"
+#include "archive/current_header.h"
 #include "dos/file_services.h"
 #include "dos/text.h"
 #include "full/options.h"

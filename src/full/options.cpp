@@ -2,7 +2,7 @@
 // arguments, the built-in command line and the completion of the options.
 #include "full/options.h"
 
-#include "archive/header_reader.h"
+#include "archive/current_header.h"
 #include "dos/file_services.h"
 #include "dos/format.h"
 #include "dos/heap.h"

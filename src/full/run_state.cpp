@@ -1,7 +1,8 @@
 // run_state.cpp -- the full self-extractor's run-wide state and the banner.
 #include "full/run_state.h"
 
-#include "archive/header_reader.h"
+#include "archive/current_header.h"
+#include "archive/header_record.h"
 #include "dos/format.h"
 #include "dos/platform.h"
 #include "run/memory.h"

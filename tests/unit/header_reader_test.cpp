@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/crc32.h"
+#include "archive/archive_search.h"
 #include "archive/header_reader.h"
 #include "dos/file_services.h"
 #include "full/options.h"
@@ -77,8 +78,13 @@ protected:
         std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
         stream_ = open_stream(path_.c_str(), "rb");
         search_limit = 0;
+        image_ = ImageEnd{0, 0};
         return stream_;
     }
+    // The image end as the first volume finds it, and the search as the driver runs
+    // it: bounded from the image's origin (0, absolute, for a file opened afresh).
+    void locate() { ASSERT_TRUE(locate_image_end(stream_, image_)); }
+    int32_t search(bool unlimited) { return search_archive_header(stream_, image_.bound_origin, unlimited); }
     void close()
     {
         close_stream(stream_);
@@ -101,6 +107,7 @@ protected:
 
     std::string path_;
     Stream *stream_ = nullptr;
+    ImageEnd image_{0, 0};
 };
 
 TEST_F(ReaderTest, SearchSkipsFalseSignatures)
@@ -111,7 +118,7 @@ TEST_F(ReaderTest, SearchSkipsFalseSignatures)
     size_t good = data.size();
     append(data, main_record());
     open(data);
-    EXPECT_EQ(find_archive_header(stream_, false), int32_t(good));
+    EXPECT_EQ(search(false), int32_t(good));
     EXPECT_EQ(stream_tell(stream_), int32_t(good));
 }
 
@@ -120,19 +127,19 @@ TEST_F(ReaderTest, SearchAcceptsSize2600)
     Bytes data = {1, 2, 3};
     append(data, kov::header_record(Bytes(2600, 0)));
     open(data);
-    EXPECT_EQ(find_archive_header(stream_, false), 3);
+    EXPECT_EQ(search(false), 3);
 }
 
 TEST_F(ReaderTest, SearchFailsWithoutRecordAndOnTinyFiles)
 {
     for (size_t size : {0, 1, 2, 3, 100}) {
         open(Bytes(size, 0x60));
-        EXPECT_EQ(find_archive_header(stream_, false), -1) << size;
+        EXPECT_EQ(search(false), -1) << size;
     }
     Bytes cut = main_record();
     cut.resize(cut.size() - 4);  // its check value runs past the end
     open(cut);
-    EXPECT_FATAL(find_archive_header(stream_, false), 2, "Can't read file or unexpected end of file");
+    EXPECT_FATAL(search(false), 2, "Can't read file or unexpected end of file");
 }
 
 TEST_F(ReaderTest, MzImageEnd)
@@ -143,7 +150,7 @@ TEST_F(ReaderTest, MzImageEnd)
     } cases[] = {{0x50, 3, 1104}, {0, 3, 1024}, {511, 1, 511}, {1, 1, 1}};  // a count of 0 is not special
     for (const auto &c : cases) {
         open(mz_image(c.last_page, c.pages, 2048));
-        locate_image_end(stream_);
+        locate();
         EXPECT_EQ(stream_tell(stream_), c.end) << c.last_page << " " << c.pages;
     }
 }
@@ -193,7 +200,7 @@ TEST_F(ReaderTest, ElfImageEnd)
     };
     for (const auto &c : cases) {
         open(elf_image(c.wide, c.section_table, c.sections, c.segments, 9000));
-        locate_image_end(stream_);
+        locate();
         EXPECT_EQ(stream_tell(stream_), c.end) << c.wide << " " << c.section_table;
     }
 }
@@ -206,18 +213,18 @@ TEST_F(ReaderTest, InitialSearchBound)
         Bytes data = mz_image(0, 3, at);
         append(data, main_record());
         open(data);
-        locate_image_end(stream_);
-        EXPECT_EQ(find_archive_header(stream_, false), at < 100000 ? int32_t(at) : -1) << at;
+        locate();
+        EXPECT_EQ(search(false), at < 100000 ? int32_t(at) : -1) << at;
         stream_seek(stream_, 1024, seek_from_start);
-        EXPECT_EQ(find_archive_header(stream_, true), int32_t(at)) << at;  // recovery has no bound
+        EXPECT_EQ(search(true), int32_t(at)) << at;  // recovery has no bound
     }
     const size_t elf_end = 6096;
     for (size_t at : {elf_end + 99999, elf_end + 100000}) {
         Bytes data = elf_image(true, 5000, 3, {{0, 4000}, {4096, 2000}}, at);
         append(data, main_record());
         open(data);
-        locate_image_end(stream_);
-        EXPECT_EQ(find_archive_header(stream_, false), at < elf_end + 100000 ? int32_t(at) : -1) << at;
+        locate();
+        EXPECT_EQ(search(false), at < elf_end + 100000 ? int32_t(at) : -1) << at;
     }
 }
 
@@ -228,12 +235,12 @@ TEST_F(ReaderTest, VolumeSearchBoundIsAbsolute)
     Bytes stub = elf_image(true, 5000, 3, {{0, 4000}, {4096, 2000}}, 6096);
     append(stub, main_record());
     open(stub);
-    locate_image_end(stream_);
-    ASSERT_EQ(find_archive_header(stream_, false), 6096);
+    locate();
+    ASSERT_EQ(search(false), 6096);
     Bytes volume(100000, 0);
     append(volume, main_record());
     open(volume);
-    EXPECT_EQ(find_archive_header(stream_, false), -1);
+    EXPECT_EQ(search(false), -1);
 }
 
 TEST_F(ReaderTest, RecordSizesAndFaults)

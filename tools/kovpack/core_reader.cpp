@@ -1,27 +1,23 @@
-// core_reader.cpp -- the core's header reader driven from a host tool.
-//
-// The reader ends a run through fatal_error and reads its recovery switch from the
-// option state; kovpack supplies both.
+// core_reader.cpp -- kovpack reads archives with the self-extractors' own search and
+// record reader.
 #include "core_reader.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
-extern "C++" {
+#include "archive/archive_search.h"
 #include "archive/crc32.h"
-#include "archive/header_reader.h"
+#include "archive/current_header.h"
+#include "archive/header_record.h"
 #include "archive/stamp.h"
 #include "dos/file_services.h"
 #include "dos/heap.h"
 #include "dos/host/host_backend.h"
-#include "run/memory.h"
 #include "run/program.h"
-#include "full/options.h"
-}
 
-Options options;
-
+// The seam of kovpack: the core's fatal errors (exhausted memory) end the tool.
 void fatal_error(Fatal, const char *format, ...)
 {
     std::fflush(stdout);
@@ -36,64 +32,108 @@ void fatal_error(Fatal, const char *format, ...)
 
 namespace kov {
 
-int list_archive(const std::string &path)
+namespace {
+
+void start_core()
 {
     static bool started = false;
-    if (!started) {
-        host_start_runtime();
-        build_crc32_table();
-        header_buffer = static_cast<uint8_t *>(near_alloc(max_basic_header_size));
-        archive_path = static_cast<char *>(near_alloc(archive_path_size));
-        comment_buffer = far_alloc(comment_size);
-        started = true;
-    }
+    if (started)
+        return;
+    host_start_runtime();
+    build_crc32_table();
+    header_buffer = static_cast<uint8_t *>(near_alloc(max_basic_header_size));
     lfn_mode = true;
-    std::snprintf(archive_path, archive_path_size, "%s", path.c_str());
-    archive_file = open_stream(archive_path, "rb");
-    if (archive_file == nullptr) {
+    started = true;
+}
+
+// The record's name, as the readers show it: cut to 511 characters, '\' separated.
+std::string record_name()
+{
+    uint8_t flags = record_field8(4);
+    uint16_t start = record_field8(0);
+    uint16_t length = record_text_length(start);
+    if (length > name_size - 1u)
+        length = name_size - 1u;
+    std::string name(reinterpret_cast<const char *>(header_buffer) + start, length);
+    if (flags & flag_slash_separator)
+        for (char &c : name)
+            if (c == '/')
+                c = '\\';
+    return name;
+}
+
+std::string stamp_of(uint32_t stamp)
+{
+    char text[stamp_text_size];
+    format_stamp(stamp, text);
+    return text;
+}
+
+// Reads the next record; false at the end marker. A bad record is reported.
+bool next_record(Stream *stream, const std::string &path, int &result)
+{
+    RecordStatus status = read_header_record(stream);
+    if (status == RecordStatus::record && skip_extended_headers(stream))
+        return true;
+    if (status != RecordStatus::end_marker) {
+        std::fprintf(stderr, "kovpack: %s: a damaged header record\n", path.c_str());
+        result = 2;
+    }
+    return false;
+}
+
+}  // namespace
+
+int list_archive(const std::string &path)
+{
+    start_core();
+    Stream *stream = open_stream(path.c_str(), "rb");
+    if (stream == nullptr) {
         std::fprintf(stderr, "kovpack: can't open %s\n", path.c_str());
         return 2;
     }
-    stream_set_buffer(archive_file, 8192);
+    stream_set_buffer(stream, 8192);
     uint8_t magic[4] = {0, 0, 0, 0};
-    stream_read(archive_file, magic, 4);
+    stream_read(stream, magic, 4);
     bool executable = (magic[0] == 'M' && magic[1] == 'Z') || (magic[0] == 0x7F && magic[1] == 'E');
-    if (executable)
-        locate_image_end(archive_file);
-    else
-        stream_seek(archive_file, 0, seek_from_start);
-    search_limit = 0;
-    int32_t start = find_archive_header(archive_file, true);
+    ImageEnd image{0, 0};
+    if (!executable || !locate_image_end(stream, image))
+        stream_seek(stream, 0, seek_from_start);
+    stream_seek(stream, 0, seek_from_end);
+    uint32_t length = (uint32_t)stream_tell(stream);
+    stream_seek(stream, (int32_t)image.end, seek_from_start);
+    int32_t start = find_archive_header(stream, length);
     if (start < 0) {
         std::fprintf(stderr, "kovpack: %s is not an archive\n", path.c_str());
-        stream_close(archive_file);
+        stream_close(stream);
         return 9;
     }
-    stream_seek(archive_file, start, seek_from_start);
-    if (read_header(true, archive_file, archive_path) == 0) {
+    int result = 0;
+    if (!next_record(stream, path, result)) {
         std::fprintf(stderr, "kovpack: %s has no main header\n", path.c_str());
+        stream_close(stream);
         return 2;
     }
-    char stamp[stamp_text_size];
-    format_stamp(header.stamp, stamp);
-    std::printf("archive at offset %ld, created %s, encryption version %u%s%s\n", (long)start, stamp,
-                unsigned(main_header.encryption_version), main_header.secured ? ", secured" : "",
-                main_header.more_volumes ? ", continues in another volume" : "");
+    uint8_t main_flags = record_field8(4);
+    std::printf("archive at offset %ld, created %s, encryption version %u%s%s\n", (long)start,
+                stamp_of(record_field32(8)).c_str(), unsigned(record_field16(28) & 0x0F),
+                (main_flags & flag_secured) ? ", secured" : "",
+                (main_flags & flag_volume) ? ", continues in another volume" : "");
     std::printf("%-32s %10s %10s %6s %4s %-8s %-19s\n", "name", "original", "compressed", "method", "type", "crc",
                 "stamp");
     unsigned count = 0;
-    while (read_header(false, archive_file, archive_path) == 1) {
-        format_stamp(header.stamp, stamp);
-        std::printf("%-32s %10ld %10ld %6u %4u %08lX %s%s\n", name_buffer, (long)header.original_size,
-                    (long)header.compressed_size, unsigned(header.method), unsigned(header.file_type),
-                    (unsigned long)header.file_crc, stamp, header.garbled ? " garbled" : "");
-        stream_seek(archive_file, header.compressed_size, seek_from_current);
+    while (next_record(stream, path, result)) {
+        uint32_t compressed = record_field32(12);
+        std::printf("%-32s %10ld %10ld %6u %4u %08lX %s%s\n", record_name().c_str(), (long)record_field32(16),
+                    (long)compressed, unsigned(record_field8(5)), unsigned(record_field8(6)),
+                    (unsigned long)record_field32(20), stamp_of(record_field32(8)).c_str(),
+                    (record_field8(4) & flag_garbled) ? " garbled" : "");
+        stream_seek(stream, (int32_t)compressed, seek_from_current);
         ++count;
     }
     std::printf("%u member(s)\n", count);
-    stream_close(archive_file);
-    archive_file = nullptr;
-    return 0;
+    stream_close(stream);
+    return result;
 }
 
 }  // namespace kov
