@@ -13,10 +13,10 @@
 #include "archive/crc32.h"
 #include "archive/header_reader.h"
 #include "console/progress.h"
+#include "crypt/decryption.h"
 #include "decode/lz_decoder.h"
 #include "decode/member_decoder.h"
 #include "dos/file_services.h"
-#include "extract/extract_member.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -38,9 +38,15 @@ Outcome decode_once(const uint8_t *data, size_t size, uint8_t method, int32_t or
     if (loop == nullptr) {
         decode_member();
     } else {
+        // decode_member's steps around a chosen loop.
+        static uint8_t window[lz_window_size];
+        static const MemberSink sink = {write_member_data, show_progress, decrypt_bytes};
+        LzWorkspace workspace{window, far_null(), far_null()};
         progress_total = original;
         crc_register = crc32_preset;
-        decode_lz_member_with(loop);
+        take_lz_tables(workspace);
+        decode_lz_member_with(workspace, sink, loop);
+        release_lz_tables(workspace);
         skip_member_data();
     }
     Outcome o{~crc_register, header.compressed_size, stream_tell(archive_file)};

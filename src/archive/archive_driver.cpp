@@ -6,6 +6,7 @@
 #include "crypt/envelope.h"
 #include "crypt/decryption.h"
 #include "crypt/garble.h"
+#include "decode/member_decoder.h"
 #include "dos/file_services.h"
 #include "dos/format.h"
 #include "dos/text.h"

@@ -2,12 +2,14 @@
 #include "decode/bit_input.h"
 
 #include "archive/current_header.h"
-#include "console/progress.h"
-#include "crypt/decryption.h"
 
 uint16_t bit_buffer;
 uint8_t held_bits;
 uint8_t held_count;
+
+namespace {
+void (*decrypt_fetched)(uint8_t *bytes, uint16_t count);
+}  // namespace
 
 uint8_t fetch_compressed_byte()
 {
@@ -18,15 +20,15 @@ uint8_t fetch_compressed_byte()
         byte = (uint8_t)stream_get(archive_file);
     }
     if (header.garbled)
-        decrypt_bytes(&byte, 1);
+        decrypt_fetched(&byte, 1);
     return byte;
 }
 
-void start_bit_input()
+void start_bit_input(void (*decrypt)(uint8_t *bytes, uint16_t count))
 {
+    decrypt_fetched = decrypt;
     bit_buffer = 0;
     held_bits = 0;
     held_count = 0;
     refill_bits(16);
-    debug_memory_report();
 }

@@ -11,8 +11,9 @@ extern uint16_t bit_buffer;  // the next 16 unconsumed bits
 extern uint8_t held_bits;    // unconsumed bits of the last byte fetched, at its top
 extern uint8_t held_count;   // 0 to 8
 
-// Clears the reader and fills bit_buffer from the first two bytes.
-void start_bit_input();
+// Clears the reader and fills bit_buffer from the first two bytes of the current
+// member (archive_file, header); a garbled member's bytes go through decrypt.
+void start_bit_input(void (*decrypt)(uint8_t *bytes, uint16_t count));
 // The next byte of the member: counted, zero past the end, decrypted when garbled.
 uint8_t fetch_compressed_byte();
 

@@ -2,8 +2,6 @@
 #include "decode/code_tables.h"
 
 #include "archive/current_header.h"
-#include "dos/file_services.h"
-#include "dos/format.h"
 #include "decode/bit_input.h"
 #include "decode/code_reading.h"
 
@@ -13,12 +11,6 @@ FarPtr symbol_table;
 FarPtr small_table;
 uint16_t left_child[tree_nodes];
 uint16_t right_child[tree_nodes];
-
-namespace {
-
-constexpr uint16_t garbled_pause_seconds = 5;
-
-}  // namespace
 
 bool build_code_table(uint16_t symbol_count, const uint8_t *lengths, uint16_t table_bits, FarPtr table,
                       uint16_t table_size)
@@ -107,14 +99,4 @@ uint16_t decode_with_table(FarPtr table, uint16_t table_bits, const uint8_t *len
 {
     PortableBits bits;
     return decode_symbol(bits, table, table_bits, lengths, symbol_count);
-}
-
-void report_bad_table()
-{
-    if (header.garbled) {
-        pause_seconds(garbled_pause_seconds);
-        print_text("Bad file data or bad password, ");
-    } else {
-        print_text("Bad file data, ");
-    }
 }

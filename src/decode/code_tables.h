@@ -40,7 +40,3 @@ bool read_symbol_lengths();
 // The next symbol of a code, its bits consumed; bad_symbol when damaged tables send
 // the walk below the look-ahead.
 uint16_t decode_with_table(FarPtr table, uint16_t table_bits, const uint8_t *lengths, uint16_t symbol_count);
-
-// The bad-table verdict on the member's line: "Bad file data, ", or for a garbled
-// member, after a 5-second pause, "Bad file data or bad password, ".
-void report_bad_table();

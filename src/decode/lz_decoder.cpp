@@ -2,15 +2,14 @@
 #include "decode/lz_decoder.h"
 
 #include "archive/current_header.h"
-#include "console/progress.h"
-#include "dos/heap.h"
-#include "run/memory.h"
 #include "decode/bit_input.h"
 #include "decode/code_reading.h"
 #include "decode/code_tables.h"
-#include "decode/member_decoder.h"
+#include "dos/heap.h"
+#include "run/memory.h"
 
 uint8_t *lz_window;
+const MemberSink *lz_sink;
 uint16_t block_remaining;
 
 namespace {
@@ -18,28 +17,36 @@ namespace {
 // Hands the full window to the sink; remaining already counts the whole match.
 void flush_window(int32_t remaining)
 {
-    show_progress(header.original_size - remaining);
-    write_member_data(lz_window, lz_window_size);
+    lz_sink->progress(header.original_size - remaining);
+    lz_sink->write(lz_window, lz_window_size);
 }
 
 }  // namespace
 
-void begin_lz_decoding()
+void take_lz_tables(LzWorkspace &workspace)
 {
-    block_remaining = 0;
-    symbol_table = alloc_far(2u * main_table_size);
-    far_fill(symbol_table, 0, 2u * main_table_size);
-    small_table = alloc_far(2u * small_table_size);
-    far_fill(small_table, 0, 2u * small_table_size);
-    start_bit_input();
+    workspace.symbol_table = alloc_far(2u * main_table_size);
+    workspace.small_table = alloc_far(2u * small_table_size);
 }
 
-void end_lz_decoding()
+void release_lz_tables(LzWorkspace &workspace)
 {
-    far_release(small_table);
-    far_release(symbol_table);
-    small_table = far_null();
-    symbol_table = far_null();
+    far_release(workspace.small_table);
+    far_release(workspace.symbol_table);
+    workspace.small_table = far_null();
+    workspace.symbol_table = far_null();
+}
+
+void begin_lz_decoding(const LzWorkspace &workspace, const MemberSink &sink)
+{
+    lz_window = workspace.window;
+    lz_sink = &sink;
+    block_remaining = 0;
+    symbol_table = workspace.symbol_table;
+    far_fill(symbol_table, 0, 2u * main_table_size);
+    small_table = workspace.small_table;
+    far_fill(small_table, 0, 2u * small_table_size);
+    start_bit_input(sink.decrypt);
 }
 
 uint16_t next_symbol()
@@ -113,20 +120,18 @@ bool decode_lz_portable()
         }
     }
     if (position > 0)
-        write_member_data(lz_window, position);
+        lz_sink->write(lz_window, position);
     return true;
 }
 
-void decode_lz_member_with(bool (*symbol_loop)())
+bool decode_lz_member_with(const LzWorkspace &workspace, const MemberSink &sink, bool (*symbol_loop)())
 {
-    lz_window = static_cast<uint8_t *>(alloc_near(lz_window_size));
-    begin_lz_decoding();
-    show_progress(0);
-    if (!symbol_loop())
-        report_bad_table();
-    end_lz_decoding();
-    near_release(lz_window);
-    lz_window = nullptr;
+    begin_lz_decoding(workspace, sink);
+    sink.progress(0);
+    return symbol_loop();
 }
 
-void decode_lz_member() { decode_lz_member_with(decode_lz_symbols); }
+bool decode_lz_member(const LzWorkspace &workspace, const MemberSink &sink)
+{
+    return decode_lz_member_with(workspace, sink, decode_lz_symbols);
+}

@@ -1,22 +1,41 @@
 // lz_decoder.h -- the decoder of methods 1, 2 and 3: LZ77 over a 26624-byte window,
 // coded in blocks of canonical Huffman codes.
+//
+// It decodes the current member (header, archive_file at its first data byte,
+// header.compressed_size counted down as bytes are fetched) and hands every block
+// to the caller's sink. It prints nothing: a bad table is its result.
 #pragma once
 #include <stdint.h>
 
 #include "decode/lz_format.h"
+#include "decode/member_sink.h"
+#include "dos/far_memory.h"
 
-extern uint8_t *lz_window;        // lz_window_size bytes of near memory, per member
-extern uint16_t block_remaining;  // main symbols left in the current block
+// The memory one member is decoded in; the caller provides it.
+struct LzWorkspace {
+    uint8_t *window;      // lz_window_size bytes
+    FarPtr symbol_table;  // main_table_size entries of 16 bits
+    FarPtr small_table;   // small_table_size entries of 16 bits
+};
+// Takes both tables from the far heap (the run ends with "Out of memory" when there
+// is none), and gives them back.
+void take_lz_tables(LzWorkspace &workspace);
+void release_lz_tables(LzWorkspace &workspace);
 
-// Decodes the current compressed member into write_member_data. Returns normally
-// after success and after a bad table ("Bad file data, ").
-void decode_lz_member();
+// Decodes the current compressed member; false after a bad table (the member's
+// bytes since the last full window are then not written).
+bool decode_lz_member(const LzWorkspace &workspace, const MemberSink &sink);
 // The same with a given symbol loop (tests compare the loops of the build).
-void decode_lz_member_with(bool (*symbol_loop)());
+bool decode_lz_member_with(const LzWorkspace &workspace, const MemberSink &sink, bool (*symbol_loop)());
+
+// The member being decoded: its window and its sink.
+extern uint8_t *lz_window;
+extern const MemberSink *lz_sink;
+extern uint16_t block_remaining;  // main symbols left in the current block
 
 // The symbol loops: they rebuild the member in lz_window from a started bit
 // reader, flush every full window and the last partial one, and are false after a
-// bad table (nothing reported yet). decode_lz_symbols is the build's choice.
+// bad table. decode_lz_symbols is the build's choice.
 bool decode_lz_portable();
 bool decode_lz_symbols();
 // The host build's loop with a wide bit buffer (host only; same observable effects).
@@ -29,8 +48,8 @@ bool decode_lz_wide_plain();
 uint16_t next_symbol();
 // The next match distance v (the source is v + 1 bytes back), or -1 after damage.
 int32_t next_distance();
-void begin_lz_decoding();
-void end_lz_decoding();
+// Points the code tables at the workspace's, zero-filled, and starts the bit reader.
+void begin_lz_decoding(const LzWorkspace &workspace, const MemberSink &sink);
 
 // The window index v + 1 bytes behind position, for any v up to 65535.
 inline uint16_t match_source(uint16_t position, uint32_t v)

@@ -3,8 +3,8 @@
 // the stream in blocks, two-level tables holding symbol and length together, and
 // the window kept behind its history so that matches copy in words.
 //
-// What stays observable is kept exact: the bytes and calls that reach
-// write_member_data and show_progress, and header.compressed_size, which counts the
+// What stays observable is kept exact: the bytes and calls that reach the sink, and
+// header.compressed_size, which counts the
 // bytes the portable reader would have fetched by then (two beyond the last bit
 // used). Bytes read ahead are given back to the stream at the end. Garbled members
 // decrypt byte by byte through the portable loop.
@@ -17,12 +17,10 @@
 #include <string.h>
 
 #include "archive/current_header.h"
-#include "console/progress.h"
 #include "decode/bit_input.h"
 #include "decode/code_reading.h"
 #include "decode/code_tables.h"
 #include "decode/lz_decoder.h"
-#include "decode/member_decoder.h"
 
 namespace {
 
@@ -599,8 +597,8 @@ struct Decoder {
     void flush()
     {
         header.compressed_size = portable_count();
-        show_progress(header.original_size - remaining);
-        write_member_data(window_begin, lz_window_size);
+        lz_sink->progress(header.original_size - remaining);
+        lz_sink->write(window_begin, lz_window_size);
         if (window_begin + window < output + slots * window) {
             window_begin += window;  // what ran past the end is in place already
             return;
@@ -792,7 +790,7 @@ struct Decoder {
                 return false;
         }
         if (position > window_begin)
-            write_member_data(window_begin, (uint16_t)(position - window_begin));
+            lz_sink->write(window_begin, (uint16_t)(position - window_begin));
         return true;
     }
 };

@@ -5,21 +5,39 @@
 #include "archive/current_header.h"
 #include "console/progress.h"
 #include "crypt/decryption.h"
+#include "decode/lz_decoder.h"
 #include "dos/file_services.h"
 #include "dos/format.h"
 #include "dos/heap.h"
-#include "extract/extract_member.h"
+#include "full/options.h"
 #include "full/run_state.h"
 #include "run/memory.h"
 #include "run/program.h"
-#include "full/options.h"
-#include "decode/lz_decoder.h"
+
+Stream *output_file;
 
 namespace {
 
 constexpr uint16_t stored_chunk = 24576;
 constexpr uint16_t file_block = 4096;
+constexpr uint16_t skip_read_limit = 4096;
+constexpr uint16_t garbled_pause_seconds = 5;
 const char *const disk_full = "Can't write file. Disk full?";
+
+// The decoder delivers to the sink, draws progress and decrypts as this program does.
+const MemberSink member_sink = {write_member_data, show_progress, decrypt_bytes};
+
+void decode_compressed()
+{
+    LzWorkspace workspace;
+    workspace.window = static_cast<uint8_t *>(alloc_near(lz_window_size));
+    take_lz_tables(workspace);
+    debug_memory_report();
+    if (!decode_lz_member(workspace, member_sink))
+        report_bad_table();
+    release_lz_tables(workspace);
+    near_release(workspace.window);
+}
 
 }  // namespace
 
@@ -38,6 +56,16 @@ void write_member_data(const uint8_t *buffer, uint16_t count)
     uint16_t written = stream_write(output_file, buffer, count);
     if ((written < count || stream_has_failed(output_file)) && !is_device_stream(output_file))
         fatal_error(Fatal::disk_full, disk_full);
+}
+
+void report_bad_table()
+{
+    if (header.garbled) {
+        pause_seconds(garbled_pause_seconds);
+        print_text("Bad file data or bad password, ");
+    } else {
+        print_text("Bad file data, ");
+    }
 }
 
 void copy_stored()
@@ -63,6 +91,19 @@ void copy_stored()
     near_release(buffer);
 }
 
+void skip_member_data()
+{
+    if (header.compressed_size <= 0)
+        return;
+    if (header.compressed_size < (int32_t)skip_read_limit) {
+        uint8_t *scratch = static_cast<uint8_t *>(alloc_near(skip_read_limit));
+        stream_read(archive_file, scratch, (uint16_t)header.compressed_size);
+        near_release(scratch);
+    } else {
+        stream_seek(archive_file, header.compressed_size, seek_from_current);
+    }
+}
+
 void decode_member()
 {
     progress_total = header.original_size;
@@ -73,7 +114,7 @@ void decode_member()
         if (header.method == method_stored)
             copy_stored();
         else
-            decode_lz_member();
+            decode_compressed();
     }
     show_progress(header.original_size);
     skip_member_data();

@@ -18,11 +18,8 @@
 #include "extract/file_policy.h"
 #include "extract/selection.h"
 
-Stream *output_file;
-
 namespace {
 
-constexpr uint16_t skip_read_limit = 4096;
 constexpr uint16_t path_size = 512;
 constexpr uint16_t text_position_chunk = 24576;
 
@@ -148,19 +145,6 @@ int member_precheck()
         return 0;
     skip_member();
     return -1;
-}
-
-void skip_member_data()
-{
-    if (header.compressed_size <= 0)
-        return;
-    if (header.compressed_size < (int32_t)skip_read_limit) {
-        uint8_t *scratch = static_cast<uint8_t *>(alloc_near(skip_read_limit));
-        stream_read(archive_file, scratch, (uint16_t)header.compressed_size);
-        near_release(scratch);
-    } else {
-        stream_seek(archive_file, header.compressed_size, seek_from_current);
-    }
 }
 
 void skip_member()

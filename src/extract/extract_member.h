@@ -4,16 +4,12 @@
 
 #include "dos/stream.h"
 
-extern Stream *output_file;  // the member being written; none while testing
-
 // 0 when the member can be processed; -1 when it was refused (reported, skipped).
 int member_precheck();
 // 1 when the member counts as extracted.
 int extract_member();
 // 1 when the member was tested, whatever the CRC verdict.
 int test_member();
-// Moves the archive past the member's remaining compressed bytes.
-void skip_member_data();
 // "Skipped %s\n" with the member's name, then skip_member_data.
 void skip_member();
 // Places a freshly opened output at a byte position (text members count characters).

@@ -5,6 +5,7 @@
 #include "archive/current_header.h"
 #include "archive/stamp.h"
 #include "console/query.h"
+#include "decode/member_decoder.h"
 #include "dos/file_services.h"
 #include "dos/format.h"
 #include "dos/text.h"

@@ -24,7 +24,7 @@ protected:
         harness::open_archive(bytes, "bits.bin");
         header = FileHeader{};
         header.compressed_size = compressed_size;
-        begin_lz_decoding();
+        harness::begin_decoding();
     }
     void start(const std::string &bits)
     {
@@ -33,7 +33,7 @@ protected:
     }
     void TearDown() override
     {
-        end_lz_decoding();
+        harness::end_decoding();
         close_stream(archive_file);
         archive_file = nullptr;
         header.garbled = 0;
@@ -75,7 +75,7 @@ TEST_F(Bits, GarbledZeroFillIsDecrypted)
     harness::open_archive(Bytes{0x43}, "bits.bin");
     header.compressed_size = 1;
     header.garbled = 1;
-    begin_lz_decoding();
+    harness::begin_decoding();
     // 0x43 ^ ('A' + 1), then the fill 0 ^ ('B' + 1), 0 ^ ('A' + 1)
     EXPECT_EQ(bit_buffer, ((0x43 ^ 0x42) << 8) | 0x43);
     EXPECT_EQ(take_bits(8), 0x01);

@@ -43,6 +43,11 @@ Bytes bit_string(const std::string &bits);
 // n bits of value, most significant first, as a text for bit_string.
 std::string bits_of(uint32_t value, unsigned n);
 
+// Starts the decoder's tables and bit reader on the current member with the full
+// program's sink, as its decode_member does; end_decoding gives the tables back.
+void begin_decoding();
+void end_decoding();
+
 // Standard output of the core, captured while an object lives.
 class CapturedOutput {
 public:
