@@ -6,6 +6,7 @@
 set(KOV_CORE_SOURCES
   src/archive/archive_format.cpp
   src/archive/archive_search.cpp
+  src/archive/builtin_command_line.cpp
   src/archive/crc32.cpp
   src/archive/current_header.cpp
   src/archive/header_record.cpp
@@ -18,6 +19,8 @@ set(KOV_CORE_SOURCES
   src/dos/process.cpp
   src/dos/stream.cpp
   src/dos/text.cpp
+  src/extract/list_fields.cpp
+  src/extract/names.cpp
   src/run/memory.cpp
 )
 
@@ -38,6 +41,7 @@ set(KOV_CORE_DOS_SOURCES
 set(KOV_FULL_SOURCES
   src/archive/archive_driver.cpp
   src/archive/header_reader.cpp
+  src/archive/volume_state.cpp
   src/archive/volumes.cpp
   src/console/ansi_renderer.cpp
   src/console/break_handling.cpp

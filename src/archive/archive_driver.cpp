@@ -1,10 +1,15 @@
 // archive_driver.cpp -- one archive file from opening to its totals.
 #include "archive/archive_driver.h"
 
+#include "archive/archive_search.h"
+#include "archive/builtin_command_line.h"
+#include "archive/header_reader.h"
+#include "archive/stamp.h"
+#include "archive/volume_state.h"
 #include "console/comment_display.h"
 #include "console/query.h"
-#include "crypt/envelope.h"
 #include "crypt/decryption.h"
+#include "crypt/envelope.h"
 #include "crypt/garble.h"
 #include "decode/member_decoder.h"
 #include "dos/file_services.h"
@@ -13,13 +18,9 @@
 #include "extract/extract_member.h"
 #include "extract/listing.h"
 #include "extract/selection.h"
+#include "full/options.h"
 #include "full/run_state.h"
 #include "run/program.h"
-#include "full/options.h"
-#include "archive/archive_search.h"
-#include "archive/header_reader.h"
-#include "archive/stamp.h"
-#include "archive/volumes.h"
 
 int32_t archive_start;
 uint16_t files_processed;
@@ -194,7 +195,7 @@ void process_archive()
     uint16_t comment_start = 0;
     if (!volume_continuing) {
         if (!options.skip_preset_options)
-            comment_start = apply_builtin_command_line(comment_buffer);
+            comment_start = apply_builtin_command_line(comment_buffer, process_argument);
         finish_options();
         show_banner();
         print("Processing archive: %s\n", archive_path);

@@ -1,24 +1,18 @@
 // volumes.cpp -- processing the first volume and each continuation volume in turn.
 #include "archive/volumes.h"
 
+#include "archive/archive_driver.h"
+#include "archive/current_header.h"
+#include "archive/volume_state.h"
 #include "console/query.h"
 #include "dos/file_services.h"
 #include "dos/format.h"
 #include "dos/heap.h"
 #include "dos/text.h"
+#include "full/options.h"
 #include "full/run_state.h"
 #include "run/memory.h"
-#include "full/options.h"
-#include "archive/archive_driver.h"
-#include "archive/current_header.h"
 
-uint16_t volume_number;
-bool volume_continuing;
-bool removable_volume;
-uint16_t total_processed;
-int32_t total_original;
-int32_t total_compressed;
-VolumeCarry volume_carry;
 
 namespace {
 
@@ -39,29 +33,6 @@ bool next_volume_wanted()
 }
 
 }  // namespace
-
-uint16_t volume_number_of(const char *path)
-{
-    uint16_t length = (uint16_t)strlen(path);
-    const char *last_two = length >= 2 ? path + length - 2 : path;
-    uint16_t number = 0;
-    for (uint8_t i = 0; i < 2 && last_two[i] >= '0' && last_two[i] <= '9'; ++i)
-        number = (uint16_t)(number * 10u + (uint16_t)(last_two[i] - '0'));
-    return (uint16_t)(number + 1u);
-}
-
-void apply_volume_name()
-{
-    if (volume_number == 0)
-        return;
-    if (volume_number > 99)
-        volume_number = 0;
-    uint16_t length = (uint16_t)strlen(archive_path);
-    if (length < 2)
-        return;
-    archive_path[length - 2] = (char)('0' + volume_number / 10u);
-    archive_path[length - 1] = (char)('0' + volume_number % 10u);
-}
 
 void process_volumes()
 {

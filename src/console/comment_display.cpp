@@ -1,8 +1,8 @@
 // comment_display.cpp -- plain comment text, and the hand-over to the ANSI interpreter.
 #include "console/comment_display.h"
 
-#include "dos/format.h"
 #include "console/ansi_renderer.h"
+#include "dos/format.h"
 
 namespace {
 constexpr char escape = 27;

@@ -5,11 +5,11 @@
 #include "console/progress.h"
 
 #include "archive/current_header.h"
+#include "console/display_program.h"
 #include "dos/format.h"
 #include "dos/heap.h"
-#include "extract/listing.h"
+#include "extract/list_fields.h"
 #include "full/options.h"
-#include "console/display_program.h"
 
 int32_t progress_total;
 

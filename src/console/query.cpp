@@ -5,9 +5,9 @@
 #include "dos/format.h"
 #include "dos/platform.h"
 #include "dos/text.h"
+#include "full/options.h"
 #include "full/run_state.h"
 #include "run/program.h"
-#include "full/options.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // file_services_common.cpp -- the file services that are the same on every backend,
 // built on the backend's own operations.
-#include "run/program.h"
 #include "dos/file_services.h"
 #include "dos/platform.h"
+#include "run/program.h"
 
 bool lfn_mode = false;
 uint16_t no_share_mode = 0;

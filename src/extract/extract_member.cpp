@@ -11,12 +11,13 @@
 #include "dos/format.h"
 #include "dos/heap.h"
 #include "dos/text.h"
+#include "extract/file_policy.h"
+#include "extract/names.h"
+#include "extract/selection.h"
+#include "full/options.h"
 #include "full/run_state.h"
 #include "run/memory.h"
 #include "run/program.h"
-#include "full/options.h"
-#include "extract/file_policy.h"
-#include "extract/selection.h"
 
 namespace {
 

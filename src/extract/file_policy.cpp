@@ -9,15 +9,14 @@
 #include "dos/file_services.h"
 #include "dos/format.h"
 #include "dos/text.h"
-#include "full/run_state.h"
-#include "full/options.h"
 #include "extract/extract_member.h"
+#include "extract/names.h"
+#include "full/options.h"
+#include "full/run_state.h"
 
 namespace {
 
 constexpr uint16_t target_size = 512;
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 // The line that compares the member with the file on disk before "Overwrite? ".
 void print_comparison(const FileInfo &disk)

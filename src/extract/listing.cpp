@@ -9,8 +9,9 @@
 #include "dos/format.h"
 #include "dos/heap.h"
 #include "dos/text.h"
-#include "run/memory.h"
+#include "extract/list_fields.h"
 #include "full/options.h"
+#include "run/memory.h"
 
 namespace {
 
@@ -26,39 +27,6 @@ char type_marker(uint8_t file_type) { return file_type <= type_volume_label ? ma
 int32_t wrap_add(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
 
 }  // namespace
-
-uint16_t ratio_permille(int32_t part, int32_t whole)
-{
-    for (int i = 0; i < 3; ++i) {
-        if (part <= 214748364)
-            part = (int32_t)((uint32_t)part * 10u);
-        else
-            whole /= 10;
-    }
-    if (wrap_add(part, whole / 2) < part) {
-        part /= 2;
-        whole /= 2;
-    }
-    if (whole == 0)
-        return 0;
-    int32_t sum = wrap_add(part, whole / 2);
-    if (whole == -1)
-        return (uint16_t)(0u - (uint32_t)sum);
-    return (uint16_t)(sum / whole);
-}
-
-void attribute_string(uint16_t attributes, char *text)
-{
-    text_copy(text, "---W", 5);
-    if (attributes & attribute_archive)
-        text[0] = 'A';
-    if (attributes & attribute_system)
-        text[1] = 'S';
-    if (attributes & attribute_hidden)
-        text[2] = 'H';
-    if (attributes & attribute_read_only)
-        text[3] = 'R';
-}
 
 void print_list_header()
 {

@@ -5,9 +5,5 @@
 // Lists the current member; 1 when listed, 0 when -n left it out.
 int list_member(uint16_t files_processed, uint16_t member_index);
 void print_list_header();
-// part / whole in thousandths, rounded half up; 0 when whole is 0.
-uint16_t ratio_permille(int32_t part, int32_t whole);
-// "ASHR" with '-' (and 'W' for writable) where a bit is clear; text holds 5 bytes.
-void attribute_string(uint16_t attributes, char *text);
 // "%5d files  %10ld %10ld %u.%03u %s%s\n" with the ratio of the two sums.
 void print_totals_line(uint16_t files, int32_t original, int32_t compressed);

@@ -3,8 +3,8 @@
 
 #include <stdarg.h>
 
-#include "archive/crc32.h"
 #include "archive/archive_search.h"
+#include "archive/crc32.h"
 #include "archive/current_header.h"
 #include "archive/volumes.h"
 #include "console/break_handling.h"

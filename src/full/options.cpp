@@ -43,8 +43,6 @@ uint16_t *const yes_flags[] = {
 };
 static_assert(sizeof yes_flags / sizeof yes_flags[0] == sizeof yes_letters - 1);
 
-constexpr uint16_t builtin_line_limit = 80;
-char builtin_line_buffer[builtin_line_limit + 1];
 char all_names_pattern[] = "*.*";
 
 void act_on_flag(uint16_t *flag, char sign)
@@ -272,30 +270,6 @@ void parse_yes_letters(const char *letters, const char *argument)
         if (sign != 0)
             ++p;
     }
-}
-
-uint16_t apply_builtin_command_line(FarPtr comment)
-{
-    if (far_get8(comment, 0) != ')' || far_get8(comment, 1) != ')')
-        return 0;
-    uint16_t at = 2;
-    uint16_t length = 0;
-    while (length < builtin_line_limit) {
-        char c = (char)far_get8(comment, at);
-        if (c == '\0' || c == '\n')
-            break;
-        builtin_line_buffer[length++] = c == ' ' ? '\0' : c;
-        ++at;
-    }
-    builtin_line_buffer[length] = '\0';
-    for (uint16_t i = 0; i < length; ++i) {
-        if (builtin_line_buffer[i] == '\0' || (i > 0 && builtin_line_buffer[i - 1] != '\0'))
-            continue;
-        process_argument(builtin_line_buffer + i);
-    }
-    if (far_get8(comment, at) == '\n')
-        ++at;
-    return at;
 }
 
 void finish_options()

@@ -92,9 +92,6 @@ void process_argument(char *argument);
 bool is_switch_argument(const char *argument);
 void parse_switch_group(char *argument);
 void parse_yes_letters(const char *letters, const char *argument);
-// Applies a comment's built-in command line; returns the offset at which the
-// displayable rest of the comment begins.
-uint16_t apply_builtin_command_line(FarPtr comment);
 void finish_options();
 int store_name(const char *pattern);
 // Copies pattern number index (from 0) into a near buffer of pattern_size bytes.

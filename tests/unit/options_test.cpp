@@ -15,6 +15,7 @@
 #include "dos/file_services.h"
 #include "dos/format.h"
 #include "dos/heap.h"
+#include "archive/builtin_command_line.h"
 #include "full/options.h"
 #include "expect_fatal.h"
 
@@ -477,7 +478,7 @@ TEST_F(OptionsTest, BuiltinCommandLine)
         SetUp();
         for (size_t i = 0; i <= text.size(); ++i)
             far_put8(comment, (uint16_t)i, i < text.size() ? (uint8_t)text[i] : 0);
-        return apply_builtin_command_line(comment);
+        return apply_builtin_command_line(comment, process_argument);
     };
     EXPECT_EQ(apply(comments[0]), comments[0].find("Shown"));
     EXPECT_EQ(options.cmd_list, 1);

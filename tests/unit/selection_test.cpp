@@ -6,6 +6,7 @@
 
 #include "archive/header_reader.h"
 #include "dos/file_services.h"
+#include "extract/names.h"
 #include "extract/selection.h"
 #include "full/options.h"
 

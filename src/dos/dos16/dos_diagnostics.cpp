@@ -4,10 +4,10 @@
 //
 // The stack is measured by filling it with a pattern at start-up and looking, at
 // exit, for the lowest byte that no longer holds it.
-#include "dos/format.h"
-#include "dos/platform.h"
 #include "dos/dos16/dos_backend.h"
 #include "dos/dos16/dos_call.h"
+#include "dos/format.h"
+#include "dos/platform.h"
 
 extern "C" uint8_t __stack_top[];
 

@@ -5,9 +5,9 @@
 // nothing but a regular file (a device or folder is refused before anything is
 // touched), and reopen_standard_output points handle 1 at a device by 46h.
 
+#include "dos/dos16/dos_call.h"
 #include "dos/file_services.h"
 #include "dos/text.h"
-#include "dos/dos16/dos_call.h"
 
 
 namespace {

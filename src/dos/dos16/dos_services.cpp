@@ -1,7 +1,7 @@
 // dos_services.cpp -- handles, clock and keyboard of the DOS build, over dos_call.
+#include "dos/dos16/dos_call.h"
 #include "dos/stream.h"
 #include "dos/text.h"
-#include "dos/dos16/dos_call.h"
 
 uint16_t dos_data_segment;
 DosVersion reported_dos_version;

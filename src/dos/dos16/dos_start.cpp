@@ -4,11 +4,11 @@
 // data segment, which holds no bss yet (DOS does not clear memory). The entry checks,
 // in 8086 code, that the processor is a 386 or later (the rest is 386 code), makes DS
 // and ES equal to SS, zeroes the bss and hands the PSP to dos16_start.
+#include "dos/dos16/dos_backend.h"
+#include "dos/dos16/dos_call.h"
 #include "dos/heap.h"
 #include "dos/stream.h"
 #include "dos/text.h"
-#include "dos/dos16/dos_backend.h"
-#include "dos/dos16/dos_call.h"
 #include "run/program.h"
 
 extern "C" {

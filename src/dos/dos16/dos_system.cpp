@@ -8,11 +8,11 @@
 #include <stddef.h>
 
 #include "dos/arena.h"
+#include "dos/dos16/dos_backend.h"
+#include "dos/dos16/dos_call.h"
 #include "dos/heap.h"
 #include "dos/stream.h"
 #include "dos/text.h"
-#include "dos/dos16/dos_backend.h"
-#include "dos/dos16/dos_call.h"
 
 static_assert(sizeof(uintptr_t) == 4, "built for the real-mode target only");
 static_assert(offsetof(Registers, ax) == 0 && offsetof(Registers, di) == 20 && offsetof(Registers, ds) == 24 &&

@@ -30,10 +30,9 @@
 #include <time.h>
 #include <unistd.h>
 
-
 #include "dos/file_services.h"
-#include "dos/text.h"
 #include "dos/host/host_backend.h"
+#include "dos/text.h"
 
 
 namespace {

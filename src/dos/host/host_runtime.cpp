@@ -15,9 +15,9 @@
 
 #include "dos/arena.h"
 #include "dos/heap.h"
+#include "dos/host/host_backend.h"
 #include "dos/platform.h"
 #include "dos/stream.h"
-#include "dos/host/host_backend.h"
 
 namespace {
 

@@ -1,0 +1,29 @@
+// volume_state.h -- what the run keeps across volumes: their numbering and names,
+// the totals, and the member carried into the next volume.
+#pragma once
+#include <stdint.h>
+
+#include "dos/far_memory.h"
+#include "dos/stream.h"
+
+extern uint16_t volume_number;      // 0 before the first open; then the number of the open file + 1
+extern bool volume_continuing;      // a continuation volume is being processed
+extern bool removable_volume;       // the program's own file lies on a removable drive
+extern uint16_t total_processed;    // members processed in all volumes
+extern int32_t total_original;
+extern int32_t total_compressed;
+
+// The hand-over of a member that continues in the next volume.
+struct VolumeCarry {
+    Stream *carry_stream;    // the still-open output, or none
+    FarPtr carry_path;       // 512 bytes: its target path
+    uint32_t carry_name_crc; // CRC-32 register of its name part (not complemented)
+    uint32_t carry_stamp;    // its DOS date-time
+};
+extern VolumeCarry volume_carry;
+
+// The volume number named by the last two characters of a path: their leading
+// digits, plus 1.
+uint16_t volume_number_of(const char *path);
+// Gives archive_path the name of volume volume_number (nothing for the first file).
+void apply_volume_name();
