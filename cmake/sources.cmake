@@ -11,7 +11,12 @@ set(KOV_CORE_SOURCES
   src/archive/current_header.cpp
   src/archive/header_record.cpp
   src/archive/stamp.cpp
+  src/crypt/envelope.cpp
   src/crypt/garble.cpp
+  src/decode/bit_input.cpp
+  src/decode/code_reads.cpp
+  src/decode/code_tables.cpp
+  src/decode/lz_decoder.cpp
   src/dos/arena.cpp
   src/dos/far_memory.cpp
   src/dos/file_services_common.cpp
@@ -49,12 +54,9 @@ set(KOV_FULL_SOURCES
   src/console/display_program.cpp
   src/console/progress.cpp
   src/console/query.cpp
-  src/crypt/envelope.cpp
   src/crypt/decryption.cpp
-  src/decode/bit_input.cpp
-  src/decode/code_tables.cpp
-  src/decode/lz_decoder.cpp
   src/decode/member_decoder.cpp
+  src/extract/display_name.cpp
   src/extract/extract_member.cpp
   src/extract/file_policy.cpp
   src/extract/listing.cpp

@@ -1,9 +1,5 @@
-// code_tables.cpp -- building the lookup tables of a block and the portable reads.
+// code_tables.cpp -- building the lookup tables of a block.
 #include "decode/code_tables.h"
-
-#include "archive/current_header.h"
-#include "decode/bit_input.h"
-#include "decode/code_reading.h"
 
 uint8_t symbol_lengths[main_symbols];
 uint8_t small_lengths[length_code_symbols];
@@ -81,22 +77,4 @@ bool build_code_table(uint16_t symbol_count, const uint8_t *lengths, uint16_t ta
         start[length] = next;
     }
     return true;
-}
-
-bool read_small_lengths(uint16_t symbol_count, uint16_t count_bits, uint16_t special_index)
-{
-    PortableBits bits;
-    return read_small_lengths_with(bits, symbol_count, count_bits, special_index);
-}
-
-bool read_symbol_lengths()
-{
-    PortableBits bits;
-    return read_symbol_lengths_with(bits);
-}
-
-uint16_t decode_with_table(FarPtr table, uint16_t table_bits, const uint8_t *lengths, uint16_t symbol_count)
-{
-    PortableBits bits;
-    return decode_symbol(bits, table, table_bits, lengths, symbol_count);
 }

@@ -11,6 +11,7 @@
 #include "dos/format.h"
 #include "dos/heap.h"
 #include "dos/text.h"
+#include "extract/display_name.h"
 #include "extract/file_policy.h"
 #include "extract/names.h"
 #include "extract/selection.h"
@@ -25,7 +26,6 @@ constexpr uint16_t path_size = 512;
 constexpr uint16_t text_position_chunk = 24576;
 
 char target_path[path_size];
-char shown_path[path_size];
 
 // Builds the member's target in target_path; false when it does not fit.
 bool build_target()
@@ -152,20 +152,6 @@ void skip_member()
 {
     print("Skipped %s\n", name_buffer);
     skip_member_data();
-}
-
-const char *display_name(const char *path)
-{
-    uint16_t components = 1;
-    for (uint16_t i = 1; path[i] != '\0'; ++i)
-        if (path[i] == '\\')
-            ++components;
-    uint16_t width = components >= 2 ? 26 : 13;
-    uint16_t length = text_copy(shown_path, path, path_size);
-    while (length < width)
-        shown_path[length++] = ' ';
-    shown_path[length] = '\0';
-    return shown_path;
 }
 
 void position_output(int32_t position, Stream *stream)

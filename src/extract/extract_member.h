@@ -14,9 +14,6 @@ int test_member();
 void skip_member();
 // Places a freshly opened output at a byte position (text members count characters).
 void position_output(int32_t position, Stream *stream);
-// The path padded for the member's line: 13 columns per component, at most 26. The
-// result lives in one static buffer.
-const char *display_name(const char *path);
 // Removes a member file that must not stay: half-written at the end of a run, or
 // failed its CRC check. Only a regular file goes, whatever its attributes.
 void discard_partial_output(const char *path);

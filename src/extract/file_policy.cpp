@@ -9,7 +9,7 @@
 #include "dos/file_services.h"
 #include "dos/format.h"
 #include "dos/text.h"
-#include "extract/extract_member.h"
+#include "extract/display_name.h"
 #include "extract/names.h"
 #include "full/options.h"
 #include "full/run_state.h"

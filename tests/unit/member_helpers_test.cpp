@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dos/file_services.h"
+#include "extract/display_name.h"
 #include "extract/extract_member.h"
 
 namespace {

@@ -1,0 +1,23 @@
+// code_reads.cpp -- the code-length lists and the table lookup over the portable bit
+// reader (the loop DOS runs, and every garbled member).
+#include "decode/bit_input.h"
+#include "decode/code_reading.h"
+#include "decode/code_tables.h"
+
+bool read_small_lengths(uint16_t symbol_count, uint16_t count_bits, uint16_t special_index)
+{
+    PortableBits bits;
+    return read_small_lengths_with(bits, symbol_count, count_bits, special_index);
+}
+
+bool read_symbol_lengths()
+{
+    PortableBits bits;
+    return read_symbol_lengths_with(bits);
+}
+
+uint16_t decode_with_table(FarPtr table, uint16_t table_bits, const uint8_t *lengths, uint16_t symbol_count)
+{
+    PortableBits bits;
+    return decode_symbol(bits, table, table_bits, lengths, symbol_count);
+}
