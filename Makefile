@@ -7,6 +7,7 @@
 #   make bench   benchmarks (figures only)
 #   make fuzz    fuzz the decoder and the header reader for a bounded time
 
+MAKEFLAGS += --no-print-directory
 BUILD_DIR := build/obj-host
 JOBS ?= $(shell nproc)
 

@@ -35,6 +35,7 @@ set(KOV_CORE_HOST_SOURCES
   src/archive/crc32_update_wide.cpp
   src/decode/lz_wide_decoder.cpp
   src/dos/host/host_file_services.cpp
+  src/dos/host/host_image.cpp
   src/dos/host/host_runtime.cpp
 )
 set(KOV_CORE_DOS_SOURCES

@@ -41,12 +41,9 @@ Outcome decode_once(const uint8_t *data, size_t size, uint8_t method, int32_t or
         // decode_member's steps around a chosen loop.
         static uint8_t window[lz_window_size];
         static const MemberSink sink = {write_member_data, show_progress, decrypt_bytes};
-        LzWorkspace workspace{window, far_null(), far_null()};
         progress_total = original;
         crc_register = crc32_preset;
-        take_lz_tables(workspace);
-        decode_lz_member_with(workspace, sink, loop);
-        release_lz_tables(workspace);
+        decode_lz_member_with(window, sink, loop);
         skip_member_data();
     }
     Outcome o{~crc_register, header.compressed_size, stream_tell(archive_file)};

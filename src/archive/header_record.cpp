@@ -3,30 +3,24 @@
 
 #include "archive/archive_format.h"
 #include "archive/crc32.h"
+#include "dos/text.h"
 
 uint8_t *header_buffer;
 uint16_t basic_header_size;
 
-namespace {
+// Both targets are little-endian: the bytes are the value.
+bool read_le16(Stream *stream, uint16_t &value) { return stream_read(stream, &value, 2) == 2; }
 
-bool get16(Stream *stream, uint16_t &value)
-{
-    int low = stream_get(stream);
-    int high = stream_get(stream);
-    value = (uint16_t)(low | (high << 8));
-    return high >= 0 && low >= 0;
-}
-
-}  // namespace
+bool read_le32(Stream *stream, uint32_t &value) { return stream_read(stream, &value, 4) == 4; }
 
 RecordStatus read_header_record(Stream *stream)
 {
     uint16_t id, size;
-    if (!get16(stream, id))
+    if (!read_le16(stream, id))
         return RecordStatus::short_read;
     if (id != header_id)
         return RecordStatus::bad_signature;
-    if (!get16(stream, size))
+    if (!read_le16(stream, size))
         return RecordStatus::short_read;
     basic_header_size = size;
     if (size == 0)
@@ -36,10 +30,12 @@ RecordStatus read_header_record(Stream *stream)
     crc_register = crc32_preset;
     uint16_t got = stream_read(stream, header_buffer, size);
     crc32_update(header_buffer, got);
-    uint16_t check_low, check_high;
-    if (got < size || !get16(stream, check_low) || !get16(stream, check_high))
+    // Fixed fields that a short basic header does not hold read as 0.
+    memset(header_buffer + size, 0, fixed_header_size_extended);
+    uint32_t check;
+    if (got < size || !read_le32(stream, check))
         return RecordStatus::short_read;
-    if ((check_low | ((uint32_t)check_high << 16)) != ~crc_register)
+    if (check != ~crc_register)
         return RecordStatus::bad_crc;
     return RecordStatus::record;
 }
@@ -48,24 +44,12 @@ bool skip_extended_headers(Stream *stream)
 {
     for (;;) {
         uint16_t size;
-        if (!get16(stream, size))
+        if (!read_le16(stream, size))
             return false;
         if (size == 0)
             return true;
         stream_seek(stream, (int32_t)size + 4, seek_from_current);
     }
-}
-
-uint8_t record_field8(uint16_t offset) { return offset < basic_header_size ? header_buffer[offset] : 0; }
-
-uint16_t record_field16(uint16_t offset)
-{
-    return (uint16_t)(record_field8(offset) | (record_field8(offset + 1u) << 8));
-}
-
-uint32_t record_field32(uint16_t offset)
-{
-    return record_field16(offset) | ((uint32_t)record_field16(offset + 2u) << 16);
 }
 
 uint16_t record_text_length(uint16_t offset)

@@ -3,15 +3,23 @@
 // found and prints nothing; each program decodes the fields and words its faults.
 //
 // A basic header is N bytes in header_buffer. Every field, name and comment is
-// taken from inside those N bytes only: a field past N reads as 0, and a text
-// without its zero ends at N.
+// taken from inside those N bytes only: the fixed fields' bytes past N are zeros
+// (the reader clears them), and a text without its zero ends at N.
 #pragma once
 #include <stdint.h>
 
+#include "archive/archive_format.h"
 #include "dos/stream.h"
 
-extern uint8_t *header_buffer;       // 2600 bytes: the basic header last read
+// The largest basic header, and room for every fixed field of a shorter one.
+constexpr uint16_t header_buffer_size = max_basic_header_size + fixed_header_size_extended;
+
+extern uint8_t *header_buffer;       // header_buffer_size bytes: the basic header last read
 extern uint16_t basic_header_size;   // N of the record in header_buffer
+
+// Little-endian reads that say whether the bytes were there.
+bool read_le16(Stream *stream, uint16_t &value);
+bool read_le32(Stream *stream, uint32_t &value);
 
 enum class RecordStatus : uint8_t {
     record,         // a record whose check value is right
@@ -28,9 +36,15 @@ RecordStatus read_header_record(Stream *stream);
 // file ends inside them.
 bool skip_extended_headers(Stream *stream);
 
-// Fields of the basic header, little-endian; 0 past its end.
-uint8_t record_field8(uint16_t offset);
-uint16_t record_field16(uint16_t offset);
-uint32_t record_field32(uint16_t offset);
+// Fixed fields of the basic header (offsets below 34), little-endian; 0 past its end.
+inline uint8_t record_field8(uint16_t offset) { return header_buffer[offset]; }
+inline uint16_t record_field16(uint16_t offset)
+{
+    return (uint16_t)(header_buffer[offset] | (header_buffer[offset + 1u] << 8));
+}
+inline uint32_t record_field32(uint16_t offset)
+{
+    return record_field16(offset) | ((uint32_t)record_field16(offset + 2u) << 16);
+}
 // Length of the zero-terminated text at offset, stopping at the basic header's end.
 uint16_t record_text_length(uint16_t offset);

@@ -1,22 +1,13 @@
 // garble.cpp -- the built-in garble's key stream.
 #include "crypt/garble.h"
 
-void garble_start(GarbleKey &key, const char *password, uint8_t modifier)
-{
-    key.password = password;
-    key.modifier = modifier;
-    key.position = 0;
-}
-
 void garble_bytes(GarbleKey &key, uint8_t *buffer, uint16_t count)
 {
-    const char *password = key.password;
-    uint8_t modifier = key.modifier;
-    uint16_t position = key.position;
-    for (uint16_t i = 0; i < count; ++i) {
-        buffer[i] ^= (uint8_t)(modifier + (uint8_t)password[position]);
-        if (password[++position] == '\0')
-            position = 0;
+    const char *at = key.password + key.position;
+    for (uint8_t *end = buffer + count; buffer != end; ++buffer) {
+        *buffer ^= (uint8_t)(key.modifier + (uint8_t)*at++);
+        if (*at == '\0')
+            at = key.password;
     }
-    key.position = position;
+    key.position = (uint16_t)(at - key.password);
 }

@@ -15,7 +15,12 @@ struct GarbleKey {
 };
 
 // Starts a key stream at the password's first character.
-void garble_start(GarbleKey &key, const char *password, uint8_t modifier);
+inline void garble_start(GarbleKey &key, const char *password, uint8_t modifier)
+{
+    key.password = password;
+    key.modifier = modifier;
+    key.position = 0;
+}
 // Garbles or ungarbles count bytes in place, continuing the key stream: a member
 // comes out the same whether it arrives in one block or byte by byte.
 void garble_bytes(GarbleKey &key, uint8_t *buffer, uint16_t count);

@@ -23,30 +23,22 @@ void flush_window(int32_t remaining)
 
 }  // namespace
 
-void take_lz_tables(LzWorkspace &workspace)
+void begin_lz_decoding(uint8_t *window, const MemberSink &sink)
 {
-    workspace.symbol_table = alloc_far(2u * main_table_size);
-    workspace.small_table = alloc_far(2u * small_table_size);
-}
-
-void release_lz_tables(LzWorkspace &workspace)
-{
-    far_release(workspace.small_table);
-    far_release(workspace.symbol_table);
-    workspace.small_table = far_null();
-    workspace.symbol_table = far_null();
-}
-
-void begin_lz_decoding(const LzWorkspace &workspace, const MemberSink &sink)
-{
-    lz_window = workspace.window;
+    lz_window = window;
     lz_sink = &sink;
     block_remaining = 0;
-    symbol_table = workspace.symbol_table;
+    symbol_table = alloc_far(2u * main_table_size);
     far_fill(symbol_table, 0, 2u * main_table_size);
-    small_table = workspace.small_table;
+    small_table = alloc_far(2u * small_table_size);
     far_fill(small_table, 0, 2u * small_table_size);
     start_bit_input(sink.decrypt);
+}
+
+void end_lz_decoding()
+{
+    far_release(small_table);
+    far_release(symbol_table);
 }
 
 uint16_t next_symbol()
@@ -124,14 +116,11 @@ bool decode_lz_portable()
     return true;
 }
 
-bool decode_lz_member_with(const LzWorkspace &workspace, const MemberSink &sink, bool (*symbol_loop)())
+bool decode_lz_member_with(uint8_t *window, const MemberSink &sink, bool (*symbol_loop)())
 {
-    begin_lz_decoding(workspace, sink);
+    begin_lz_decoding(window, sink);
     sink.progress(0);
-    return symbol_loop();
-}
-
-bool decode_lz_member(const LzWorkspace &workspace, const MemberSink &sink)
-{
-    return decode_lz_member_with(workspace, sink, decode_lz_symbols);
+    bool good = symbol_loop();
+    end_lz_decoding();
+    return good;
 }

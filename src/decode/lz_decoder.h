@@ -9,35 +9,30 @@
 
 #include "decode/lz_format.h"
 #include "decode/member_sink.h"
-#include "dos/far_memory.h"
 
-// The memory one member is decoded in; the caller provides it.
-struct LzWorkspace {
-    uint8_t *window;      // lz_window_size bytes
-    FarPtr symbol_table;  // main_table_size entries of 16 bits
-    FarPtr small_table;   // small_table_size entries of 16 bits
-};
-// Takes both tables from the far heap (the run ends with "Out of memory" when there
-// is none), and gives them back.
-void take_lz_tables(LzWorkspace &workspace);
-void release_lz_tables(LzWorkspace &workspace);
-
-// Decodes the current compressed member; false after a bad table (the member's
-// bytes since the last full window are then not written).
-bool decode_lz_member(const LzWorkspace &workspace, const MemberSink &sink);
-// The same with a given symbol loop (tests compare the loops of the build).
-bool decode_lz_member_with(const LzWorkspace &workspace, const MemberSink &sink, bool (*symbol_loop)());
+// Decodes the current compressed member in the caller's window (lz_window_size
+// bytes) with a given symbol loop (tests compare the loops of the build); false
+// after a bad table (the member's bytes since the last full window are then not
+// written). The code tables come from the far heap for the member: the run ends
+// with "Out of memory" when there is none.
+bool decode_lz_member_with(uint8_t *window, const MemberSink &sink, bool (*symbol_loop)());
 
 // The member being decoded: its window and its sink.
 extern uint8_t *lz_window;
 extern const MemberSink *lz_sink;
 extern uint16_t block_remaining;  // main symbols left in the current block
 
+bool decode_lz_symbols();
+// The same with the build's loop.
+inline bool decode_lz_member(uint8_t *window, const MemberSink &sink)
+{
+    return decode_lz_member_with(window, sink, decode_lz_symbols);
+}
+
 // The symbol loops: they rebuild the member in lz_window from a started bit
 // reader, flush every full window and the last partial one, and are false after a
 // bad table. decode_lz_symbols is the build's choice.
 bool decode_lz_portable();
-bool decode_lz_symbols();
 // The host build's loop with a wide bit buffer (host only; same observable effects).
 bool decode_lz_wide();
 // The same loop without the instructions it picks by processor (tests compare it).
@@ -48,8 +43,10 @@ bool decode_lz_wide_plain();
 uint16_t next_symbol();
 // The next match distance v (the source is v + 1 bytes back), or -1 after damage.
 int32_t next_distance();
-// Points the code tables at the workspace's, zero-filled, and starts the bit reader.
-void begin_lz_decoding(const LzWorkspace &workspace, const MemberSink &sink);
+// Takes the member's code tables, zero-filled, and starts the bit reader.
+void begin_lz_decoding(uint8_t *window, const MemberSink &sink);
+// Gives the tables back.
+void end_lz_decoding();
 
 // The window index v + 1 bytes behind position, for any v up to 65535.
 inline uint16_t match_source(uint16_t position, uint32_t v)

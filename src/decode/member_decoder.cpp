@@ -24,19 +24,24 @@ constexpr uint16_t skip_read_limit = 4096;
 constexpr uint16_t garbled_pause_seconds = 5;
 const char *const disk_full = "Can't write file. Disk full?";
 
+// The decoder's first report (0 bytes) comes once its buffers are in place: the
+// moment for the memory report of -& v.
+void report_decoding(int32_t position)
+{
+    if (position == 0)
+        debug_memory_report();
+    show_progress(position);
+}
+
 // The decoder delivers to the sink, draws progress and decrypts as this program does.
-const MemberSink member_sink = {write_member_data, show_progress, decrypt_bytes};
+const MemberSink member_sink = {write_member_data, report_decoding, decrypt_bytes};
 
 void decode_compressed()
 {
-    LzWorkspace workspace;
-    workspace.window = static_cast<uint8_t *>(alloc_near(lz_window_size));
-    take_lz_tables(workspace);
-    debug_memory_report();
-    if (!decode_lz_member(workspace, member_sink))
+    uint8_t *window = static_cast<uint8_t *>(alloc_near(lz_window_size));
+    if (!decode_lz_member(window, member_sink))
         report_bad_table();
-    release_lz_tables(workspace);
-    near_release(workspace.window);
+    near_release(window);
 }
 
 }  // namespace

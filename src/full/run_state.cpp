@@ -61,7 +61,7 @@ uint32_t read_clock()
 
 void allocate_run_buffers()
 {
-    header_buffer = static_cast<uint8_t *>(alloc_near(max_basic_header_size));
+    header_buffer = static_cast<uint8_t *>(alloc_near(header_buffer_size));
     archive_path = static_cast<char *>(alloc_near(archive_path_size));
     archive_path[0] = '\0';
     message_buffer = static_cast<char *>(alloc_near(message_buffer_size));

@@ -40,19 +40,13 @@ char password_store[128];
 
 // What the full program's decode_member hands the decoder.
 const MemberSink program_sink = {write_member_data, show_progress, decrypt_bytes};
-LzWorkspace workspace;
+uint8_t window[lz_window_size];
 
 }  // namespace
 
-void begin_decoding()
-{
-    static uint8_t window[lz_window_size];
-    workspace.window = window;
-    take_lz_tables(workspace);
-    begin_lz_decoding(workspace, program_sink);
-}
+void begin_decoding() { begin_lz_decoding(window, program_sink); }
 
-void end_decoding() { release_lz_tables(workspace); }
+void end_decoding() { end_lz_decoding(); }
 
 bool DecodeRun::ok(const Bytes &expected) const
 {
@@ -112,12 +106,8 @@ DecodeRun decode_bytes(const Bytes &data, const DecodeSetup &setup)
             // decode_member's steps around a chosen loop.
             progress_total = header.original_size;
             crc_register = crc32_preset;
-            static uint8_t window[lz_window_size];
-            LzWorkspace loop_workspace{window, far_null(), far_null()};
-            take_lz_tables(loop_workspace);
-            if (!decode_lz_member_with(loop_workspace, program_sink, setup.symbol_loop))
+            if (!decode_lz_member_with(window, program_sink, setup.symbol_loop))
                 report_bad_table();
-            release_lz_tables(loop_workspace);
             show_progress(header.original_size);
             skip_member_data();
         } else {

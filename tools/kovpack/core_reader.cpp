@@ -41,7 +41,7 @@ void start_core()
         return;
     host_start_runtime();
     build_crc32_table();
-    header_buffer = static_cast<uint8_t *>(near_alloc(max_basic_header_size));
+    header_buffer = static_cast<uint8_t *>(near_alloc(header_buffer_size));
     lfn_mode = true;
     started = true;
 }
