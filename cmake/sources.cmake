@@ -34,6 +34,8 @@ set(KOV_CORE_SOURCES
 set(KOV_CORE_HOST_SOURCES
   src/archive/crc32_update_wide.cpp
   src/decode/lz_wide_decoder.cpp
+  src/decode/wide_bits.cpp
+  src/decode/wide_tables.cpp
   src/dos/host/host_file_services.cpp
   src/dos/host/host_image.cpp
   src/dos/host/host_runtime.cpp

@@ -96,7 +96,8 @@ bool read_small_lengths_with(Bits &bits, uint16_t symbol_count, uint16_t count_b
             far_put16(small_table, i, only);
         return true;
     default:
-        return build_code_table(symbol_count, small_lengths, small_table_bits, small_table, small_table_size);
+        return build_code_table(symbol_count, small_lengths, small_table_bits, small_table, small_table_size,
+                                code_tree);
     }
 }
 
@@ -153,6 +154,7 @@ bool read_symbol_lengths_with(Bits &bits)
             far_put16(symbol_table, i, only);
         return true;
     default:
-        return build_code_table(main_symbols, symbol_lengths, main_table_bits, symbol_table, main_table_size);
+        return build_code_table(main_symbols, symbol_lengths, main_table_bits, symbol_table, main_table_size,
+                                code_tree);
     }
 }

@@ -5,11 +5,10 @@ uint8_t symbol_lengths[main_symbols];
 uint8_t small_lengths[length_code_symbols];
 FarPtr symbol_table;
 FarPtr small_table;
-uint16_t left_child[tree_nodes];
-uint16_t right_child[tree_nodes];
+TreeNodes code_tree;
 
 bool build_code_table(uint16_t symbol_count, const uint8_t *lengths, uint16_t table_bits, FarPtr table,
-                      uint16_t table_size)
+                      uint16_t table_size, TreeNodes &nodes, bool trees_only)
 {
     // All arithmetic is on 16-bit values and wraps: a complete code sums to 65536.
     uint16_t count[longest_code + 1] = {};
@@ -50,8 +49,9 @@ bool build_code_table(uint16_t symbol_count, const uint8_t *lengths, uint16_t ta
             // next can only pass the table when damaged lengths wrapped start[].
             if ((uint32_t)k + weight[length] > table_size)
                 return false;
-            for (uint16_t i = k; i < next; ++i)
-                far_put16(table, i, s);
+            if (!trees_only)
+                for (uint16_t i = k; i < next; ++i)
+                    far_put16(table, i, s);
         } else {
             // Walk down from the table entry, making nodes where none exist yet.
             uint16_t index = (uint16_t)(k >> shift);
@@ -61,15 +61,15 @@ bool build_code_table(uint16_t symbol_count, const uint8_t *lengths, uint16_t ta
                 if (value == 0) {
                     if (next_node >= tree_nodes)
                         return false;
-                    left_child[next_node] = 0;
-                    right_child[next_node] = 0;
+                    nodes.left[next_node] = 0;
+                    nodes.right[next_node] = 0;
                     value = next_node++;
                     if (cell != nullptr)
                         *cell = value;
                     else
                         far_put16(table, index, value);
                 }
-                cell = (k & bit_mask) != 0 ? &right_child[value] : &left_child[value];
+                cell = (k & bit_mask) != 0 ? &nodes.right[value] : &nodes.left[value];
                 k = (uint16_t)(k << 1);
             }
             *cell = s;

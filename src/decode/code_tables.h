@@ -2,7 +2,8 @@
 // direct lookup tables with trees below them, and the one lookup procedure.
 //
 // A table or node entry below the code's symbol count is that symbol; one at or
-// above it is an internal node whose children are left_child[v] and right_child[v].
+// above it is an internal node whose children are left[v] and right[v] of the tree
+// nodes (left_child[v] and right_child[v] for the codes being decoded).
 #pragma once
 #include <stdint.h>
 
@@ -23,14 +24,23 @@ extern uint8_t symbol_lengths[main_symbols];
 extern uint8_t small_lengths[length_code_symbols];
 extern FarPtr symbol_table;  // main_table_size entries of 16 bits
 extern FarPtr small_table;   // small_table_size entries of 16 bits
-extern uint16_t left_child[tree_nodes];
-extern uint16_t right_child[tree_nodes];
 
-// Builds a direct table of 2^table_bits entries with trees for the longer codes.
-// False for a bad table: lengths that do not fill the code space a whole number of
-// times, a code that runs off the table, or more tree nodes than the arrays hold.
+// The nodes of the trees that hang below table entries, shared by all codes.
+struct TreeNodes {
+    uint16_t left[tree_nodes];
+    uint16_t right[tree_nodes];
+};
+// The nodes the lookups walk. They outlive the member, as the tables' builds leave them.
+extern TreeNodes code_tree;
+inline constexpr uint16_t (&left_child)[tree_nodes] = code_tree.left;
+inline constexpr uint16_t (&right_child)[tree_nodes] = code_tree.right;
+
+// Builds a direct table of 2^table_bits entries, and in nodes the trees for the
+// longer codes (with trees_only, the table gets only the trees' roots). False for a
+// bad table: lengths that do not fill the code space a whole number of times, a
+// code that runs off the table, or more tree nodes than nodes holds.
 bool build_code_table(uint16_t symbol_count, const uint8_t *lengths, uint16_t table_bits, FarPtr table,
-                      uint16_t table_size);
+                      uint16_t table_size, TreeNodes &nodes, bool trees_only = false);
 
 // The reads below use the bit reader of bit_input.h; each is false for a bad table.
 // Lengths of the code-length code (19, 5, 3) or the distance code (17, 5, none).

@@ -1,19 +1,18 @@
 // lz_wide_decoder.cpp -- the host build's symbol loop: the same decoding as the
 // portable loop, bit for bit and call for call, with a 64-bit bit buffer filled from
-// the stream in blocks, two-level tables holding symbol and length together, and
-// the window kept behind its history so that matches copy in words.
+// the stream in blocks (wide_bits.h), two-level tables holding symbol and length
+// together (wide_tables.h), and the window kept behind its history so that matches
+// copy in words.
 //
 // What stays observable is kept exact: the bytes and calls that reach the sink, and
-// header.compressed_size, which counts the
-// bytes the portable reader would have fetched by then (two beyond the last bit
-// used). Bytes read ahead are given back to the stream at the end. Garbled members
-// decrypt byte by byte through the portable loop.
+// header.compressed_size, which counts the bytes the portable reader would have
+// fetched by then (two beyond the last bit used). Bytes read ahead are given back to
+// the stream at the end. Garbled members decrypt byte by byte through the portable
+// loop.
 //
 // Complete codes, the only kind valid data has, are decoded from the wide tables
-// alone. The portable tables are then brought up to date only when damaged data
-// needs them (an incomplete code decodes through them, and its build starts from
-// what the earlier blocks left); the tree nodes, which outlive the member, are
-// written at once, exactly as build_code_table writes them.
+// alone; damaged, incomplete ones through the portable tables (wide_tables.cpp
+// keeps those as the portable loop would have them).
 #include <string.h>
 
 #include "archive/current_header.h"
@@ -21,12 +20,11 @@
 #include "decode/code_reading.h"
 #include "decode/code_tables.h"
 #include "decode/lz_decoder.h"
+#include "decode/wide_bits.h"
+#include "decode/wide_tables.h"
 
 namespace {
 
-constexpr uint16_t input_block = 32768;
-// Zeros put after the member's last byte at once: enough look-ahead for its end.
-constexpr uint32_t zero_tail = 64;
 constexpr uint32_t window = lz_window_size;
 // The window being filled follows the previous one, so that a match source is
 // always behind it in one piece: the windows fill the slots one after another, and
@@ -36,389 +34,6 @@ constexpr uint32_t slack = 2 * longest_match;
 constexpr uint32_t slots = 4;
 alignas(64) uint8_t output[slots * window + slack];
 bool history_written;  // the first slot holds bytes since it was cleared
-alignas(64) uint8_t input[input_block + zero_tail + 64];
-
-inline uint64_t load_big_endian64(const uint8_t *p)
-{
-    uint64_t word;
-    memcpy(&word, p, 8);
-    return __builtin_bswap64(word);
-}
-
-struct WideBits {
-    uint64_t buffer;       // the next bits, earliest at bit 63
-    uint32_t count;        // valid bits in buffer; the bits below are the stream's or 0
-    const uint8_t *next;   // next input byte not in buffer
-    const uint8_t *end;
-    uint64_t base;         // member byte index of input[0]
-    int32_t member_left;   // member bytes not yet read from the stream
-    uint32_t delivered;    // bytes the stream actually gave
-
-    void load_input()
-    {
-        size_t keep = (size_t)(end - next);
-        memmove(input, next, keep);
-        base += (uint64_t)(next - input);
-        next = input;
-        uint8_t *to = input + keep;
-        if (member_left > 0) {
-            uint16_t want = member_left < (int32_t)input_block ? (uint16_t)member_left : input_block;
-            uint16_t got = stream_read(archive_file, to, want);
-            delivered += got;
-            memset(to + got, 0xFF, want - got);  // past the end of the file, as stream_get's -1
-            member_left -= want;
-            end = to + want;
-            if (member_left == 0) {
-                memset(to + want, 0, zero_tail);  // what the portable reader supplies next
-                end += zero_tail;
-            }
-        } else {
-            memset(to, 0, input_block);
-            end = to + input_block;
-        }
-    }
-    void refill_slowly()
-    {
-        while (count < 56) {
-            if (next == end)
-                load_input();
-            buffer |= (uint64_t)*next++ << (56 - count);
-            count += 8;
-        }
-    }
-    // At least 56 valid bits afterwards.
-    inline void refill()
-    {
-        if (end - next >= 8) {
-            buffer |= load_big_endian64(next) >> count;
-            next += (63 - count) >> 3;
-            count |= 56;
-        } else {
-            refill_slowly();
-        }
-    }
-    inline void drop(uint32_t n)
-    {
-        buffer <<= n;
-        count -= n;
-    }
-    uint64_t consumed() const { return (base + (uint64_t)(next - input)) * 8 - count; }
-
-    // The look-ahead interface of code_reading.h.
-    uint16_t peek()
-    {
-        if (count < 16)
-            refill();
-        return (uint16_t)(buffer >> 48);
-    }
-    void skip(uint16_t n)
-    {
-        if (count < n)
-            refill();
-        drop(n);
-    }
-    uint16_t take(uint16_t n)
-    {
-        if (n == 0)
-            return 0;
-        if (count < n)
-            refill();
-        uint16_t value = (uint16_t)(buffer >> (64 - n));
-        drop(n);
-        return value;
-    }
-};
-
-// ---- the wide tables ----
-//
-// Entries: bits 0-4 the bits a code takes (bits 5-7 are 0), bits 16-31 its value.
-// Main entries flag literals (the value is the byte) apart from matches (the value
-// is the length); distance entries hold the value's base, their bit count includes
-// the extra bits, and bits 8-12 say how many of those there are. A
-// subtable's entry in the primary table has the subtable flag, the subtable's
-// offset as its value and its index bits in bits 8-12; the subtable's own entries
-// hold the whole code length.
-constexpr uint32_t literal_flag = 0x4000;
-constexpr uint32_t subtable_flag = 0x8000;
-constexpr uint32_t main_bits = 11;
-constexpr uint32_t distance_bits = 8;
-constexpr uint32_t length_code_bits = 7;
-// Every code longer than the primary index needs at most one subtable of its own.
-constexpr uint32_t table_room(uint32_t primary, uint32_t symbols)
-{
-    return (1u << primary) + symbols * (1u << (longest_code - primary));
-}
-alignas(64) uint32_t main_entries[table_room(main_bits, main_symbols)];
-alignas(64) uint32_t distance_entries[table_room(distance_bits, distance_symbols)];
-alignas(64) uint32_t length_code_entries[table_room(length_code_bits, length_code_symbols)];
-
-inline uint32_t code_bits(uint32_t entry) { return entry & 0x1F; }
-inline uint32_t entry_value(uint32_t entry) { return entry >> 16; }
-// A distance value from its entry and the bit buffer as it was before the code.
-inline uint32_t distance_of(uint32_t entry, uint64_t before)
-{
-    uint32_t extra = (entry >> 8) & 0x1F;
-    uint32_t bits = (uint32_t)((before >> 1) >> (63 - code_bits(entry)));  // code and extra bits
-    return entry_value(entry) + (bits & ((1u << extra) - 1));
-}
-
-// The entries of the three codes, from symbol and code length.
-struct MainLeaf {
-    uint32_t operator()(uint16_t s, uint32_t length) const
-    {
-        return s < literal_symbols ? (uint32_t)s << 16 | literal_flag | length
-                                   : (uint32_t)(s - match_length_bias) << 16 | length;
-    }
-};
-struct DistanceLeaf {
-    uint32_t operator()(uint16_t code, uint32_t length) const
-    {
-        uint32_t extra = code == 0 ? 0 : code - 1u;
-        uint32_t base = code == 0 ? 0 : 1u << extra;
-        return base << 16 | extra << 8 | (length + extra);
-    }
-};
-struct PlainLeaf {
-    uint32_t operator()(uint16_t s, uint32_t length) const { return (uint32_t)s << 16 | length; }
-};
-
-// The entry for the next code of a table, from the top of the bit buffer (at least
-// 16 valid bits).
-template <uint32_t Primary>
-inline uint32_t look_up(const uint32_t *entries, uint64_t buffer)
-{
-    uint32_t entry = entries[buffer >> (64 - Primary)];
-    if (__builtin_expect((entry & subtable_flag) != 0, 0)) {
-        uint32_t sub_bits = (entry >> 8) & 0x1F;
-        entry = entries[entry_value(entry) + (uint32_t)((buffer << Primary) >> (64 - sub_bits))];
-    }
-    return entry;
-}
-
-// How many codes of each length a length list has, the symbols that have one, and
-// whether the codes fill the code space exactly (a complete code).
-struct CodeShape {
-    uint16_t count[longest_code + 1];
-    uint16_t used;                   // symbols with a length
-    uint16_t symbols[main_symbols];  // those symbols, ascending
-    bool complete;
-};
-
-void shape_of(const uint8_t *lengths, uint16_t symbol_count, CodeShape &shape)
-{
-    // Unused symbols come in runs: eight lengths of 0 at a time are passed over.
-    // Four counters per length keep the increments of equal lengths apart.
-    uint16_t counts[4][longest_code + 1] = {};
-    uint16_t used = 0;
-    uint16_t s = 0;
-    auto take = [&](uint16_t symbol, uint32_t lane) {
-        uint8_t length = lengths[symbol];
-        shape.symbols[used] = symbol;
-        used = (uint16_t)(used + (length != 0));
-        ++counts[lane][length];
-    };
-    for (; s + 8u <= symbol_count; s = (uint16_t)(s + 8)) {
-        uint64_t eight;
-        memcpy(&eight, lengths + s, 8);
-        if (eight == 0)
-            continue;
-        for (uint16_t j = 0; j < 8; ++j)
-            take((uint16_t)(s + j), j & 3);
-    }
-    for (; s < symbol_count; ++s)
-        take(s, 0);
-    shape.used = used;
-    uint32_t sum = 0;
-    for (uint32_t l = 1; l <= longest_code; ++l) {
-        shape.count[l] = (uint16_t)(counts[0][l] + counts[1][l] + counts[2][l] + counts[3][l]);
-        sum += (uint32_t)shape.count[l] << (longest_code - l);
-    }
-    shape.count[0] = 0;
-    shape.complete = sum == 1u << longest_code;
-}
-
-inline void fill_entries(uint32_t *to, uint32_t entry, uint32_t n)
-{
-    if (n >= 4) {
-        uint32_t four[4] = {entry, entry, entry, entry};
-        for (uint32_t j = 0; j < n; j += 4)
-            memcpy(to + j, four, sizeof four);
-    } else {
-        for (uint32_t j = 0; j < n; ++j)
-            to[j] = entry;
-    }
-}
-
-// The entries of a complete canonical code; leaf(s, length) gives a symbol's entry.
-template <class Leaf>
-void build_wide_table(const uint8_t *lengths, const CodeShape &shape, uint32_t primary, uint32_t *entries, Leaf leaf)
-{
-    // The symbols in code order: by length, then by symbol.
-    uint16_t order[main_symbols];
-    uint16_t first[longest_code + 2];
-    first[1] = 0;
-    for (uint32_t l = 1; l <= longest_code; ++l)
-        first[l + 1] = (uint16_t)(first[l] + shape.count[l]);
-    uint16_t used = first[longest_code + 1];
-    uint16_t place[longest_code + 1];
-    memcpy(place, first, sizeof place);
-    for (uint16_t k = 0; k < shape.used; ++k) {
-        uint16_t s = shape.symbols[k];
-        order[place[lengths[s]]++] = s;
-    }
-
-    // Codes up to the primary width: runs of equal entries, in index order.
-    uint32_t index = 0;
-    uint32_t last_short = primary < longest_code ? primary : longest_code;
-    for (uint32_t l = 1; l <= last_short; ++l) {
-        uint32_t span = 1u << (primary - l);
-        for (uint16_t i = first[l]; i < first[l + 1]; ++i) {
-            fill_entries(entries + index, leaf(order[i], l), span);
-            index += span;
-        }
-    }
-    if (index == 1u << primary)
-        return;
-
-    // Longer codes: one subtable per primary prefix, as deep as its longest code.
-    uint32_t code = index;  // the next code, at length primary
-    uint32_t previous_length = primary, next_free = 1u << primary;
-    uint32_t open_prefix = ~0u, sub_offset = 0, sub_bits = 0;
-    for (uint16_t i = first[primary + 1]; i < used; ++i) {
-        uint16_t s = order[i];
-        uint32_t length = lengths[s];
-        code <<= length - previous_length;
-        previous_length = length;
-        uint32_t prefix = code >> (length - primary);
-        if (prefix != open_prefix) {
-            // The codes under a prefix follow one another; the last is the longest.
-            uint32_t longest = length, c = code, l = length;
-            for (uint16_t k = (uint16_t)(i + 1); k < used; ++k) {
-                uint32_t lk = lengths[order[k]];
-                c = (c + 1) << (lk - l);
-                l = lk;
-                if (c >> (lk - primary) != prefix)
-                    break;
-                longest = lk;
-            }
-            open_prefix = prefix;
-            sub_bits = longest - primary;
-            sub_offset = next_free;
-            next_free += 1u << sub_bits;
-            entries[prefix] = sub_offset << 16 | subtable_flag | sub_bits << 8;
-        }
-        uint32_t tail = length - primary;
-        uint32_t start = (code & ((1u << tail) - 1)) << (sub_bits - tail);
-        fill_entries(entries + sub_offset + start, leaf(s, length), 1u << (sub_bits - tail));
-        ++code;
-    }
-}
-
-// ---- the portable tables, kept up to date only where damaged data can see them ----
-
-// A portable table's state: as it stands in far memory, or still to be built from a
-// complete code's lengths or from the one-symbol form.
-struct PendingTable {
-    enum State : uint8_t { built, from_lengths, from_single } state;
-    uint16_t symbol_count;
-    uint16_t only;
-    uint8_t lengths[main_symbols];
-};
-PendingTable pending_main, pending_small;
-uint16_t saved_left[tree_nodes], saved_right[tree_nodes];
-
-// What build_code_table does to the tree nodes for a complete code: the same nodes,
-// the same children, in the same order. A complete code reads nothing it has not
-// written itself, so the table part can wait; its roots are kept aside here.
-void make_portable_trees(uint16_t symbol_count, const uint8_t *lengths, uint16_t table_bits, const CodeShape &shape)
-{
-    uint16_t start[longest_code + 2];
-    start[1] = 0;
-    for (uint16_t i = 1; i <= longest_code; ++i)
-        start[i + 1] = (uint16_t)(start[i] + (shape.count[i] << (longest_code - i)));
-    uint16_t shift = (uint16_t)(longest_code - table_bits);
-    uint16_t first_root = (uint16_t)(start[table_bits + 1] >> shift);
-    uint16_t table_size = (uint16_t)(1u << table_bits);
-    uint16_t roots[main_table_size];  // table entries from first_root up
-    for (uint16_t i = first_root; i < table_size; ++i)
-        roots[i - first_root] = 0;
-    uint16_t next_node = symbol_count;
-    uint16_t bit_mask = (uint16_t)(1u << (15 - table_bits));
-    for (uint16_t s = 0; s < symbol_count; ++s) {
-        uint16_t length = lengths[s];
-        if (length <= table_bits)
-            continue;
-        uint16_t k = start[length];
-        uint16_t next = (uint16_t)(k + (1u << (longest_code - length)));
-        uint16_t *cell = &roots[(k >> shift) - first_root];
-        for (uint16_t step = (uint16_t)(length - table_bits); step > 0; --step) {
-            uint16_t value = *cell;
-            if (value == 0) {
-                left_child[next_node] = 0;
-                right_child[next_node] = 0;
-                value = next_node++;
-                *cell = value;
-            }
-            cell = (k & bit_mask) != 0 ? &right_child[value] : &left_child[value];
-            k = (uint16_t)(k << 1);
-        }
-        *cell = s;
-        start[length] = next;
-    }
-}
-
-// Brings a portable table up to date. The nodes are already right: the build's
-// node writes are undone afterwards.
-void build_pending(PendingTable &pending, FarPtr table, uint16_t table_bits, uint16_t table_size)
-{
-    if (pending.state == PendingTable::from_single) {
-        for (uint16_t i = 0; i < table_size; ++i)
-            far_put16(table, i, pending.only);
-    } else if (pending.state == PendingTable::from_lengths) {
-        memcpy(saved_left, left_child, sizeof saved_left);
-        memcpy(saved_right, right_child, sizeof saved_right);
-        build_code_table(pending.symbol_count, pending.lengths, table_bits, table, table_size);  // complete: succeeds
-        memcpy(left_child, saved_left, sizeof saved_left);
-        memcpy(right_child, saved_right, sizeof saved_right);
-    }
-    pending.state = PendingTable::built;
-}
-
-// 0: wide table; 1: the portable table and its walk.
-enum TableMode : uint8_t { wide_table, portable_table };
-
-// A code read into lengths (or its one symbol): the wide table when the code is
-// complete or a single symbol, the portable table built as the portable loop builds
-// it otherwise. False for a bad table.
-template <uint32_t Primary, class Leaf>
-bool take_code(LengthList list, uint16_t only, const uint8_t *lengths, uint16_t symbol_count, PendingTable &pending,
-               FarPtr table, uint16_t table_bits, uint16_t table_size, uint32_t *entries, Leaf leaf, TableMode &mode)
-{
-    mode = wide_table;
-    if (list == LengthList::single) {
-        pending.state = PendingTable::from_single;
-        pending.only = only;
-        fill_entries(entries, leaf(only, 0), 1u << Primary);
-        return true;
-    }
-    CodeShape shape;
-    shape_of(lengths, symbol_count, shape);
-    if (shape.complete) {
-        bool deep = false;
-        for (uint16_t l = (uint16_t)(table_bits + 1); l <= longest_code; ++l)
-            deep = deep || shape.count[l] != 0;
-        if (deep)
-            make_portable_trees(symbol_count, lengths, table_bits, shape);
-        pending.state = PendingTable::from_lengths;
-        pending.symbol_count = symbol_count;
-        memcpy(pending.lengths, lengths, symbol_count);
-        build_wide_table(lengths, shape, Primary, entries, leaf);
-        return true;
-    }
-    build_pending(pending, table, table_bits, table_size);
-    mode = portable_table;
-    return build_code_table(symbol_count, lengths, table_bits, table, table_size);
-}
 
 // The match source, for any distance value: beyond the window it is taken modulo
 // the window, as the portable loop takes it.
@@ -496,11 +111,7 @@ __attribute__((always_inline)) inline void fast_symbols(FastState &state, uint8_
     uint32_t left = state.left;
     const uint8_t *next = state.next;
     uint8_t *at = state.at;
-    auto refill = [&] {
-        buffer |= load_big_endian64(next) >> (count & 63);
-        next += 7 - ((count >> 3) & 7);
-        count |= 56;
-    };
+    auto refill = [&] { refill_from(buffer, count, next); };
     auto drop = [&](uint32_t entry) {
         buffer <<= entry & 63;
         count -= entry;
@@ -619,9 +230,7 @@ struct Decoder {
         TableMode length_code_mode;
         LengthList list = read_small_length_list(bits, length_code_symbols, 5, 3, only);
         if (list == LengthList::bad ||
-            !take_code<length_code_bits>(list, only, small_lengths, length_code_symbols, pending_small, small_table,
-                                         small_table_bits, small_table_size, length_code_entries, PlainLeaf{},
-                                         length_code_mode))
+            !take_length_code(list, only, length_code_mode))
             return false;
         auto next_code = [&]() -> uint16_t {
             if (length_code_mode == portable_table)
@@ -634,14 +243,10 @@ struct Decoder {
         };
         list = read_symbol_length_list(bits, next_code, only);
         if (list == LengthList::bad ||
-            !take_code<main_bits>(list, only, symbol_lengths, main_symbols, pending_main, symbol_table, main_table_bits,
-                                  main_table_size, main_entries, MainLeaf{}, main_mode))
+            !take_main_code(list, only, main_mode))
             return false;
         list = read_small_length_list(bits, distance_symbols, 5, no_special_index, only);
-        return list != LengthList::bad &&
-               take_code<distance_bits>(list, only, small_lengths, distance_symbols, pending_small, small_table,
-                                        small_table_bits, small_table_size, distance_entries, DistanceLeaf{},
-                                        distance_mode);
+        return list != LengthList::bad && take_distance_code(list, only, distance_mode);
     }
 
     // The hot state lives in locals; it goes back to the members around every call
@@ -674,14 +279,9 @@ struct Decoder {
             window_end = window_begin + window;  // a flush moves the window on
         };
         load();
-        auto refill_fast = [&] {
-            buffer |= load_big_endian64(next) >> count;
-            next += (63 - count) >> 3;
-            count |= 56;
-        };
         auto refill = [&] {
             if (end - next >= 8) {
-                refill_fast();
+                refill_from(buffer, count, next);
             } else {
                 save();
                 bits.refill_slowly();
@@ -803,20 +403,13 @@ bool decode_lz_wide_with(FastLoop fast_loop)
     d.run_fast_symbols = fast_loop;
     // Take over from the portable reader: bit_buffer holds the member's first two
     // bytes and nothing is held.
-    d.bits.buffer = (uint64_t)bit_buffer << 48;
-    d.bits.count = 16;
-    d.bits.next = d.bits.end = input;
-    d.bits.base = 2;
-    d.bits.member_left = header.compressed_size;
-    d.bits.delivered = 0;
+    d.bits.start(bit_buffer, header.compressed_size);
     d.count_at_start = header.compressed_size;
     d.stream_at_start = stream_tell(archive_file);
     d.remaining = header.original_size;
     d.left_in_block = 0;
     d.main_mode = d.distance_mode = wide_table;
-    // begin_lz_decoding has zero-filled both portable tables.
-    pending_main.state = PendingTable::built;
-    pending_small.state = PendingTable::built;
+    reset_pending_tables();
     if (history_written) {
         memset(output, 0, window);  // the window before its first bytes, as the portable loop's
         history_written = false;

@@ -101,7 +101,7 @@ TEST(BuildCodeTable, SumTest)
                      17, 8, 256, true});
     for (Case &c : cases) {
         c.lengths.resize(c.symbols, 0);
-        EXPECT_EQ(build_code_table(c.symbols, c.lengths.data(), c.table_bits, table, c.table_size), c.good) << c.name;
+        EXPECT_EQ(build_code_table(c.symbols, c.lengths.data(), c.table_bits, table, c.table_size, code_tree), c.good) << c.name;
     }
 
     std::vector<uint16_t> big(main_table_size);
@@ -112,9 +112,9 @@ TEST(BuildCodeTable, SumTest)
         lengths[s] = 9;
     for (int s = 256; s < 384; ++s)
         lengths[s] = 8;
-    EXPECT_TRUE(build_code_table(main_symbols, lengths, 12, main_table, main_table_size));
+    EXPECT_TRUE(build_code_table(main_symbols, lengths, 12, main_table, main_table_size, code_tree));
     lengths[383] = 0;  // 127 codes of 8 bits: 65280
-    EXPECT_FALSE(build_code_table(main_symbols, lengths, 12, main_table, main_table_size));
+    EXPECT_FALSE(build_code_table(main_symbols, lengths, 12, main_table, main_table_size, code_tree));
 }
 
 TEST_F(Bits, OneSymbolMainCodeTakesNoBits)

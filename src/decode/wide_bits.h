@@ -1,0 +1,89 @@
+// wide_bits.h -- the host's wide bit reader: a 64-bit bit buffer filled from the
+// member's bytes in blocks, offering the same look-ahead as the portable reader.
+//
+// The member's bytes are read from archive_file a block at a time; past the end of
+// the file they read as 0xFF (as stream_get's -1 would), and after the member's last
+// byte come zero bytes (as the portable reader supplies them). consumed() counts the
+// bits taken so far, from which the caller works out how many bytes the portable
+// reader would have fetched.
+#pragma once
+#include <stdint.h>
+#include <string.h>
+
+constexpr uint16_t wide_input_block = 32768;
+// Zeros put after the member's last byte at once: enough look-ahead for its end.
+constexpr uint32_t wide_zero_tail = 64;
+
+inline uint64_t load_big_endian64(const uint8_t *p)
+{
+    uint64_t word;
+    memcpy(&word, p, 8);
+    return __builtin_bswap64(word);
+}
+
+// Tops the bit buffer up to 56 valid bits or more from next, which must have 8
+// readable bytes. The earliest bit is bit 63; count's low 6 bits are the valid bits
+// (the bits above may carry what whole table entries left when taken off it).
+inline void refill_from(uint64_t &buffer, uint32_t &count, const uint8_t *&next)
+{
+    buffer |= load_big_endian64(next) >> (count & 63);
+    next += 7 - ((count >> 3) & 7);
+    count |= 56;
+}
+
+struct WideBits {
+    uint64_t buffer;       // the next bits, earliest at bit 63
+    uint32_t count;        // valid bits in buffer; the bits below are the stream's or 0
+    const uint8_t *next;   // next input byte not in buffer
+    const uint8_t *end;
+    uint64_t base;         // member byte index of the input block's first byte
+    int32_t member_left;   // member bytes not yet read from the stream
+    uint32_t delivered;    // bytes the stream actually gave
+
+    // Takes over from the portable reader, whose bit_buffer holds the member's first
+    // two bytes and nothing else; member_bytes more follow in archive_file.
+    void start(uint16_t first_two, int32_t member_bytes);
+    // Refills when fewer than 8 input bytes are left, loading the next block.
+    void refill_slowly();
+    // At least 56 valid bits afterwards.
+    void refill()
+    {
+        if (end - next >= 8)
+            refill_from(buffer, count, next);
+        else
+            refill_slowly();
+    }
+    void drop(uint32_t n)
+    {
+        buffer <<= n;
+        count -= n;
+    }
+    uint64_t consumed() const;
+
+    // The look-ahead interface of code_reading.h.
+    uint16_t peek()
+    {
+        if (count < 16)
+            refill();
+        return (uint16_t)(buffer >> 48);
+    }
+    void skip(uint16_t n)
+    {
+        if (count < n)
+            refill();
+        drop(n);
+    }
+    uint16_t take(uint16_t n)
+    {
+        if (n == 0)
+            return 0;
+        if (count < n)
+            refill();
+        uint16_t value = (uint16_t)(buffer >> (64 - n));
+        drop(n);
+        return value;
+    }
+
+private:
+    void load_input();
+};
