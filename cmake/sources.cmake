@@ -36,6 +36,7 @@ set(KOV_CORE_HOST_SOURCES
   src/decode/lz_wide_decoder.cpp
   src/dos/host/host_file_services.cpp
   src/dos/host/host_image.cpp
+  src/dos/host/host_module_call.cpp
   src/dos/host/host_runtime.cpp
 )
 set(KOV_CORE_DOS_SOURCES
@@ -55,6 +56,7 @@ set(KOV_FULL_SOURCES
   src/console/display_program.cpp
   src/console/progress.cpp
   src/console/query.cpp
+  src/crypt/crypt_module.cpp
   src/crypt/decryption.cpp
   src/decode/member_decoder.cpp
   src/extract/display_name.cpp
