@@ -18,13 +18,9 @@ CryptRequest crypt_request;
 
 namespace {
 
-struct ModulePlacement {
-    FarPtr segment;  // the image at offset 256
-    uint16_t length;
-    uint16_t entry;
-    uint16_t stack;
-};
-ModulePlacement placement;
+// Where the module lies and how it is entered, set once by the load.
+ModuleCall module_call;
+ModuleBuffer module_buffer;
 
 bool is_standard_module(const uint8_t *image, uint16_t length)
 {
@@ -66,37 +62,30 @@ void load_crypt_module(const char *path)
         print_text("\nWarning! Not a standard KOV garble module.\n\n");
     // Far blocks start on a paragraph, so the module's segment is the next one up.
     FarPtr block = alloc_far((uint32_t)length + module_block_extra);
-    placement.segment = far_offset(block, 16);
-    placement.length = length;
-    far_copy_in(far_offset(placement.segment, module_image_offset), image, length);
-    bool found = find_module_entry(image, length, placement.entry);
+    module_call.segment = far_offset(block, 16);
+    far_copy_in(far_offset(module_call.segment, module_image_offset), image, length);
+    bool found = find_module_entry(image, length, module_call.entry);
     near_release(image);
     if (!found)
         fatal_error(Fatal::failure, "Entry point not found");
-    placement.stack = module_stack_offset(length);
+    module_call.extent = (uint32_t)length + module_block_extra - 16u;
+    module_call.stack = module_stack_offset(length);
+    module_call.request = (uint8_t *)&crypt_request;
+    module_call.request_bytes = crypt_request_bytes;
+    module_call.return_slot = offsetof(CryptRequest, return_address);
+    module_call.buffers = &module_buffer;
+    module_call.buffer_count = 1;
 }
 
 uint16_t call_crypt_module(void *password, uint8_t *data)
 {
     crypt_request.result = 0;
-    ModuleBuffer buffers[2];
-    uint8_t count = 0;
     if (password != nullptr)
-        buffers[count++] = ModuleBuffer{password, (uint16_t)(strlen((const char *)password) + 1u),
-                                        (uint16_t)offsetof(CryptRequest, password_address)};
-    if (data != nullptr)
-        buffers[count++] =
-            ModuleBuffer{data, crypt_request.byte_count, (uint16_t)offsetof(CryptRequest, data_address)};
-    ModuleCall call{.segment = placement.segment,
-                    .extent = (uint32_t)placement.length + module_block_extra - 16u,
-                    .entry = placement.entry,
-                    .stack = placement.stack,
-                    .request = (uint8_t *)&crypt_request,
-                    .request_bytes = crypt_request_bytes,
-                    .return_slot = (uint16_t)offsetof(CryptRequest, return_address),
-                    .buffers = buffers,
-                    .buffer_count = count};
-    if (!run_loaded_module(call))
+        module_buffer = ModuleBuffer{password, (uint16_t)(strlen((const char *)password) + 1u),
+                                     offsetof(CryptRequest, password_address)};
+    else
+        module_buffer = ModuleBuffer{data, crypt_request.byte_count, offsetof(CryptRequest, data_address)};
+    if (!run_loaded_module(module_call))
         fatal_error(Fatal::failure, "GCRYPT error");
     return crypt_request.result;
 }

@@ -21,6 +21,7 @@ void crypt_module_path(char *out, uint16_t size);
 // Reads the module file into a far block of its own and finds its entry; prints
 // the warning for a module other than the standard one. Failures end the run.
 void load_crypt_module(const char *path);
-// Runs the loaded module on crypt_request (its result cleared first); returns the
+// Runs the loaded module on crypt_request (its result cleared first) with one buffer
+// it may reach: the password (start) or the data (encrypt, decrypt); returns the
 // result. A module that does not come back ends the run with "GCRYPT error".
 uint16_t call_crypt_module(void *password, uint8_t *data);

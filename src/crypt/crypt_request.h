@@ -5,6 +5,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "dos/text.h"
+
 enum CryptFunction : uint16_t { crypt_start = 1, crypt_encrypt = 2, crypt_decrypt = 3 };
 
 // A far address as the module reads it: offset, then segment.
@@ -47,15 +49,11 @@ constexpr uint16_t module_stack_extra = 1248;  // the stack starts at L + this, 
 // image, which must hold 2 bytes past length. False when the marker is missing.
 inline bool find_module_entry(const uint8_t *image, uint16_t length, uint16_t &entry)
 {
-    for (uint32_t at = 0; at + module_marker_bytes <= length; ++at) {
-        uint16_t matched = 0;
-        while (matched < module_marker_bytes && image[at + matched] == (uint8_t)module_marker[matched])
-            ++matched;
-        if (matched == module_marker_bytes) {
+    for (uint32_t at = 0; at + module_marker_bytes <= length; ++at)
+        if (memcmp(image + at, module_marker, module_marker_bytes) == 0) {
             entry = (uint16_t)(image[at + module_marker_bytes] | (image[at + module_marker_bytes + 1] << 8));
             return true;
         }
-    }
     return false;
 }
 

@@ -78,10 +78,8 @@ namespace {
 
 void store_far_address(uint8_t *request, uint16_t slot, uint16_t segment, uint16_t offset)
 {
-    request[slot] = (uint8_t)offset;
-    request[slot + 1] = (uint8_t)(offset >> 8);
-    request[slot + 2] = (uint8_t)segment;
-    request[slot + 3] = (uint8_t)(segment >> 8);
+    uint32_t address = ((uint32_t)segment << 16) | offset;  // offset first, little-endian
+    __builtin_memcpy(request + slot, &address, 4);  // one store
 }
 
 }  // namespace
