@@ -66,7 +66,6 @@ bool start_emulator()
     for (uint32_t page = 0; page < memory_bytes; page += X86EMU_PAGE_SIZE)
         x86emu_set_page(emulator, page, memory + page);
     x86emu_set_intr_handler(emulator, stop_on_interrupt);
-    memory[linear(code_segment, return_offset)] = halt_instruction;
     return true;
 }
 
@@ -103,6 +102,8 @@ bool run_loaded_module(const ModuleCall &call)
     if (call.buffer_count > max_buffers || call.request_bytes > 0x100 || call.return_slot + 4u > call.request_bytes ||
         !start_emulator())
         return false;
+    // Whatever an earlier module left in the memory, the return routine is ours.
+    memory[linear(code_segment, return_offset)] = halt_instruction;
     uint8_t *request = memory + linear(data_segment, request_offset);
     memcpy(request, call.request, call.request_bytes);
     store_far_address(request, call.return_slot, code_segment, return_offset);
