@@ -18,9 +18,13 @@ CryptRequest crypt_request;
 
 namespace {
 
-// Where the module lies and how it is entered, set once by the load.
-ModuleCall module_call;
+// Where the module lies and how it is entered (the load fills in the rest).
 ModuleBuffer module_buffer;
+ModuleCall module_call{.request = (uint8_t *)&crypt_request,
+                       .request_bytes = crypt_request_bytes,
+                       .return_slot = offsetof(CryptRequest, return_address),
+                       .buffers = &module_buffer,
+                       .buffer_count = 1};
 
 bool is_standard_module(const uint8_t *image, uint16_t length)
 {
@@ -70,11 +74,6 @@ void load_crypt_module(const char *path)
         fatal_error(Fatal::failure, "Entry point not found");
     module_call.extent = (uint32_t)length + module_block_extra - 16u;
     module_call.stack = module_stack_offset(length);
-    module_call.request = (uint8_t *)&crypt_request;
-    module_call.request_bytes = crypt_request_bytes;
-    module_call.return_slot = offsetof(CryptRequest, return_address);
-    module_call.buffers = &module_buffer;
-    module_call.buffer_count = 1;
 }
 
 uint16_t call_crypt_module(void *password, uint8_t *data)
