@@ -38,6 +38,7 @@ set(KOV_CORE_HOST_SOURCES
   src/decode/wide_tables.cpp
   src/dos/host/host_file_services.cpp
   src/dos/host/host_image.cpp
+  src/dos/host/host_module_call.cpp
   src/dos/host/host_runtime.cpp
 )
 set(KOV_CORE_DOS_SOURCES
@@ -57,6 +58,7 @@ set(KOV_FULL_SOURCES
   src/console/display_program.cpp
   src/console/progress.cpp
   src/console/query.cpp
+  src/crypt/crypt_module.cpp
   src/crypt/decryption.cpp
   src/decode/member_decoder.cpp
   src/extract/display_name.cpp

@@ -10,7 +10,6 @@
 #include "console/query.h"
 #include "crypt/decryption.h"
 #include "crypt/envelope.h"
-#include "crypt/garble.h"
 #include "decode/member_decoder.h"
 #include "dos/file_services.h"
 #include "dos/format.h"
@@ -203,9 +202,6 @@ void process_archive()
         if (options.check_disk_space)
             cluster_size = cluster_bytes(options.target_directory);
         if (options.ungarble) {
-            // The built-in garble is the one scheme this program has.
-            if (main_header.encryption_version != garble_version)
-                fatal_error(Fatal::failure, "Wrong encryption version");
             uint16_t version = prepare_decryption(0);
             if (main_header.encryption_version != 0 && main_header.encryption_version != version)
                 fatal_error(Fatal::failure, "Wrong encryption version");

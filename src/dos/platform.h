@@ -79,3 +79,28 @@ enum CriticalAnswer : uint8_t { critical_retry = 1, critical_abort = 2, critical
 // Installs the critical-error routine; it may use DOS functions 01h to 0Ch only.
 // The host has no critical errors and never calls it.
 bool install_critical_error_routine(uint8_t (*routine)(const CriticalError &error));
+
+// A flat module image loaded at offset 256 of its own paragraph-aligned segment
+// (which owns extent bytes from its start), called far at entry with DS = ES = SS =
+// that segment, SP = stack and CX:DX = the far address of request, a block in the
+// data segment. Before the call the far address of the return routine is stored in
+// the request at return_slot, and each buffer's far address at its address_slot;
+// the module ends with a far jump to the return routine. False when the module did
+// not come back (the host stops a module that runs away, the DOS call always returns).
+struct ModuleBuffer {
+    void *bytes;            // near; the module may change them in place
+    uint16_t count;
+    uint16_t address_slot;  // offset in the request of the buffer's far address
+};
+struct ModuleCall {
+    FarPtr segment;
+    uint32_t extent;
+    uint16_t entry;
+    uint16_t stack;
+    uint8_t *request;
+    uint16_t request_bytes;
+    uint16_t return_slot;
+    const ModuleBuffer *buffers;
+    uint8_t buffer_count;
+};
+bool run_loaded_module(const ModuleCall &call);

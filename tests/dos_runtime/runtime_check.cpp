@@ -1,6 +1,7 @@
 // runtime_check.cpp -- checks of the DOS runtime that need a real-mode machine: far
 // memory across segments, the string routines, INT 21h register passing, far handle
-// transfers, the start-up's arguments and own path, and the interrupt entries.
+// transfers, the start-up's arguments and own path, the interrupt entries, and the
+// far call into a loaded module.
 //
 // Built by the DOS build as RUNCHECK.EXE and run in DOSBox by dos_runtime_test.cpp
 // with the arguments  one "two three" four . Prints "ok NAME" or "FAIL NAME" per
@@ -182,6 +183,57 @@ void check_interrupt_entries()
     far_release(elsewhere);
 }
 
+
+// A module that writes down the registers it was entered with into the request (DS,
+// ES, SS, SP, CS at 0, 2, 4, 6, 8), then spoils DS, SS, SP and the direction flag
+// before its far jump through the return address at 10.
+const uint8_t register_probe[] = {
+    0x8C, 0xD8,              // mov ax, ds
+    0x8C, 0xC3,              // mov bx, es
+    0x8C, 0xD6,              // mov si, ss
+    0x89, 0xE5,              // mov bp, sp
+    0x8E, 0xC1,              // mov es, cx
+    0x89, 0xD7,              // mov di, dx
+    0x26, 0x89, 0x05,        // mov [es:di], ax
+    0x26, 0x89, 0x5D, 0x02,  // mov [es:di+2], bx
+    0x26, 0x89, 0x75, 0x04,  // mov [es:di+4], si
+    0x26, 0x89, 0x6D, 0x06,  // mov [es:di+6], bp
+    0x8C, 0xC8,              // mov ax, cs
+    0x26, 0x89, 0x45, 0x08,  // mov [es:di+8], ax
+    0xBD, 0x34, 0x12,        // mov bp, 0x1234
+    0x8E, 0xDD,              // mov ds, bp
+    0x8E, 0xD5,              // mov ss, bp
+    0x89, 0xEC,              // mov sp, bp
+    0xFD,                    // std
+    0x26, 0xFF, 0x6D, 0x0A,  // jmp far [es:di+10]
+};
+
+void check_module_call()
+{
+    FarPtr block = far_alloc(sizeof register_probe + 1296u);
+    FarPtr segment = far_offset(block, 16);
+    far_copy_in(far_offset(segment, 256), register_probe, sizeof register_probe);
+    uint16_t request[7] = {};
+    volatile uint32_t kept = 0x5EC0DE01;
+    ModuleCall call{.segment = segment,
+                    .extent = sizeof register_probe + 1280u,
+                    .entry = 256,
+                    .stack = 1300,
+                    .request = (uint8_t *)request,
+                    .request_bytes = sizeof request,
+                    .return_slot = 10,
+                    .buffers = nullptr,
+                    .buffer_count = 0};
+    bool back = run_loaded_module(call);
+    check("the module comes back to the program", back && kept == 0x5EC0DE01);
+    check("DS and ES are ours again after the module", segment_ds() == dos_data_segment && segment_es() == dos_data_segment);
+    check("the module runs with DS = ES = SS = CS = its segment",
+          request[0] == segment.segment && request[1] == segment.segment && request[2] == segment.segment &&
+              request[4] == segment.segment);
+    check("the module's stack starts where asked", request[3] == 1300);
+    far_release(block);
+}
+
 }  // namespace
 
 void program_main(int argc, char **argv)
@@ -190,6 +242,7 @@ void program_main(int argc, char **argv)
     check_strings();
     check_dos_calls(argc, argv);
     check_interrupt_entries();
+    check_module_call();
     print("%u failures\n", failures);
     exit_process(failures > 100 ? 100 : failures);
 }

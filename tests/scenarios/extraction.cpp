@@ -273,13 +273,6 @@ void add_garbled(std::vector<Scenario> &list)
                               "CRC error!\n    0 file(s)\n\nFound     2 error(s)!\n",
                     .exit_code = 3,
                     .files = {{.path = "SECRET.TXT", .absent = true}}});
-    kov::MainHeaderSpec other = main;
-    other.host_data = 2;
-    list.push_back({.name = "garbled_archive_of_another_encryption_version",
-                    .archive = archive_of({secret}, other),
-                    .args = {"-y", "-gPASS"},
-                    .output = standard_processing() + "\nWrong encryption version\n",
-                    .exit_code = 2});
 }
 
 void add_foreign_hosts(std::vector<Scenario> &list)

@@ -18,6 +18,7 @@
 #include "archive_writer.h"
 #include "compressor.h"
 #include "core_reader.h"
+#include "member_encryption.h"
 
 namespace fs = std::filesystem;
 using kov::Bytes;
@@ -33,6 +34,7 @@ void usage()
                  "      -o HOST      host OS number of the members (0 MS-DOS, 2 UNIX, 10 WIN95)\n"
                  "      -t PATTERN   store files whose name ends in PATTERN as text (repeatable)\n"
                  "      -g PASSWORD  garble every file with the built-in scheme\n"
+                 "      --module FILE  ... or with the encryption module FILE (needs -g)\n"
                  "      -m METHOD    0 store, 1 best compression (default), 2 lazy, 3 fast\n"
                  "  kovpack join STUB ARCHIVE OUTPUT\n"
                  "  kovpack list FILE\n";
@@ -85,6 +87,8 @@ struct PackOptions {
     uint8_t host_os = kov::host_ms_dos;
     std::vector<std::string> text_suffixes;
     std::string password;
+    std::string module;
+    kov::MemberEncryption *encryption = nullptr;
     uint8_t method = 1;
 };
 
@@ -143,7 +147,7 @@ void add_path(kov::ArchiveBuilder &builder, const fs::path &path, const fs::path
         if (!member.file_crc)
             member.file_crc = kov::crc32_of(member.data);
         member.flags |= kov::flag_garbled;
-        kov::garble(member.data, options.password, 0);
+        options.encryption->encrypt(member);
     }
     builder.add(member);
 }
@@ -170,6 +174,8 @@ int create(int argc, char **argv)
             options.text_suffixes.push_back(value);
         else if (flag == "-g")
             options.password = value;
+        else if (flag == "--module")
+            options.module = value;
         else if (flag == "-m" && value.size() == 1 && value[0] >= '0' && value[0] <= '3')
             options.method = uint8_t(value[0] - '0');
         else {
@@ -177,7 +183,7 @@ int create(int argc, char **argv)
             return 2;
         }
     }
-    if (argc - i < 2) {
+    if (argc - i < 2 || (!options.module.empty() && options.password.empty())) {
         usage();
         return 2;
     }
@@ -185,8 +191,10 @@ int create(int argc, char **argv)
     kov::MainHeaderSpec main;
     main.name = fs::path(output).filename().string();
     main.host_os = options.host_os;
+    kov::MemberEncryption encryption(options.password, options.module);
+    options.encryption = &encryption;
     if (!options.password.empty())
-        main.host_data = 1;
+        main.host_data = encryption.version();
     if (!comment_file.empty()) {
         Bytes comment;
         if (!read_file(comment_file, comment)) {
