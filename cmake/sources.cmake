@@ -31,6 +31,7 @@ set(KOV_CORE_SOURCES
 
 # The core's parts that differ by target. The host folds the CRC-32 sixteen bytes at
 # a time and decodes methods 1-3 with its wide-buffer loop; DOS runs the portable ones.
+# (The host's module call, host_module_call.cpp, is chosen in the top-level list.)
 set(KOV_CORE_HOST_SOURCES
   src/archive/crc32_update_wide.cpp
   src/decode/lz_wide_decoder.cpp
@@ -38,7 +39,6 @@ set(KOV_CORE_HOST_SOURCES
   src/decode/wide_tables.cpp
   src/dos/host/host_file_services.cpp
   src/dos/host/host_image.cpp
-  src/dos/host/host_module_call.cpp
   src/dos/host/host_runtime.cpp
 )
 set(KOV_CORE_DOS_SOURCES
