@@ -1,5 +1,6 @@
 // fuzz_seeds.cpp -- writes a starting corpus for the fuzz targets with our own
-// archive library: compressed members for the decoder, archives for the reader.
+// archive library: compressed members for the decoder (and the golden streams),
+// archives for the reader.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 
 #include "archive_writer.h"
 #include "compressor.h"
+#include "golden_streams.h"
 
 namespace {
 
@@ -46,6 +48,13 @@ int main(int argc, char **argv)
             input.insert(input.end(), packed.begin(), packed.end());
             write(std::string(argv[1]) + "/seed" + std::to_string(n++), input);
         }
+    // The golden streams, good and damaged, assembled apart from our encoder.
+    for (const golden::GoldenStream &g : golden::golden_streams()) {
+        kov::Bytes input{uint8_t(g.original_size), uint8_t(g.original_size >> 8), uint8_t(g.original_size >> 16),
+                         g.method};
+        input.insert(input.end(), g.data.begin(), g.data.end());
+        write(std::string(argv[1]) + "/golden_" + g.name, input);
+    }
     kov::MainHeaderSpec main;
     main.comment = "A comment";
     kov::ArchiveBuilder builder(main);
