@@ -22,7 +22,9 @@ inline constexpr uint8_t digest_round_shift[4] = {3, 0, 6, 1};
 
 // ---- signature transform
 
-constexpr uint8_t transform_steps = 64;
+// Destinations come from x, so a word may go unwritten for a while: 240 steps let
+// every input word reach every output word under all but about 1 key in 2000.
+constexpr uint8_t transform_steps = 240;
 // The step's key word x moves on each step: rotated right, multiplied by an odd
 // factor, two key words shifted in, one CRC step over a byte of the step number.
 constexpr uint8_t transform_rotation_of(uint8_t step) { return (uint8_t)((step * 11u + 5u) & 31u); }
