@@ -14,11 +14,14 @@ namespace {
 
 constexpr uint32_t largest_position = 0x7FFFFFFFu;  // streams seek with signed offsets
 
+// The text up to its first NUL, at most the whole field.
 void digest_text(EnvelopeDigest &digest, const char *text)
 {
+    uint16_t length = 0;
+    while (length < envelope_text_size && text[length] != '\0')
+        ++length;
     digest_start(digest);
-    for (uint16_t i = 0; i < envelope_text_size && text[i] != '\0'; ++i)
-        digest_byte(digest, (uint8_t)text[i]);
+    digest_bytes(digest, reinterpret_cast<const uint8_t *>(text), length);
     digest_finish(digest);
 }
 

@@ -1,10 +1,17 @@
-// envelope_digest.cpp -- the envelope digest, one byte at a time.
+// envelope_digest.cpp -- the envelope digest: bytes from memory or from a stream.
 #include "crypt/envelope_digest.h"
 
 #include "archive/crc32.h"
 #include "crypt/envelope_constants.h"
 
 namespace {
+
+// The table step, inline even where the build optimises for size: it runs three
+// times for every byte of the file.
+__attribute__((always_inline)) inline uint32_t step(uint32_t value, uint8_t byte)
+{
+    return (value >> 8) ^ crc32_table[(value ^ byte) & 0xFFu];
+}
 
 uint16_t rotate_left16(uint16_t value, uint8_t count)
 {
@@ -38,6 +45,33 @@ uint32_t fold_round(uint32_t value, uint32_t word, uint8_t round)
     return value;
 }
 
+// One input byte: the CRC-32 in w3, the keyed mixing in w0-w2.
+__attribute__((always_inline)) inline void mix_byte(EnvelopeDigest &digest, uint8_t byte)
+{
+    uint32_t w1 = digest.w[1];
+    uint32_t w2 = digest.w[2];
+    digest.w[3] = step(digest.w[3], byte);
+    uint32_t w0 = step(digest.w[0] ^ w1, (uint8_t)(byte ^ w2));
+    w1 = w1 * (w0 | (uint32_t)byte << 8 | digest_odd_mask) + digest_addend;
+    w2 += w0;
+    digest.w[0] = w0;
+    digest.w[1] = w1;
+    digest.w[2] = split_rotate(step(w1, (uint8_t)w0) + w2, digest_rotation_of(byte));
+}
+
+// The one loop over input, the bytes from memory when given, else from the stream
+// until it ends: the mixing then exists once in the program and costs no call per
+// byte of the file.
+void digest_input(EnvelopeDigest &digest, Stream *stream, const uint8_t *bytes, uint32_t count)
+{
+    for (; count > 0; --count) {
+        int byte = bytes != nullptr ? *bytes++ : stream_get(stream);
+        if (byte < 0)
+            return;
+        mix_byte(digest, (uint8_t)byte);
+    }
+}
+
 }  // namespace
 
 void digest_start(EnvelopeDigest &digest)
@@ -47,18 +81,9 @@ void digest_start(EnvelopeDigest &digest)
     digest.w[3] = crc32_preset;
 }
 
-void digest_byte(EnvelopeDigest &digest, uint8_t byte)
-{
-    uint32_t w1 = digest.w[1];
-    uint32_t w2 = digest.w[2];
-    digest.w[3] = crc32_step(digest.w[3], byte);
-    uint32_t w0 = crc32_step(digest.w[0] ^ w1, (uint8_t)(byte ^ w2));
-    w1 = w1 * (w0 | (uint32_t)byte << 8 | digest_odd_mask) + digest_addend;
-    w2 += w0;
-    digest.w[0] = w0;
-    digest.w[1] = w1;
-    digest.w[2] = split_rotate(crc32_step(w1, (uint8_t)w0) + w2, digest_rotation_of(byte));
-}
+void digest_byte(EnvelopeDigest &digest, uint8_t byte) { digest_input(digest, nullptr, &byte, 1); }
+
+void digest_bytes(EnvelopeDigest &digest, const uint8_t *bytes, uint16_t count) { digest_input(digest, nullptr, bytes, count); }
 
 void digest_finish(EnvelopeDigest &digest)
 {
@@ -70,12 +95,4 @@ void digest_finish(EnvelopeDigest &digest)
     digest.w[3] ^= 0xFFFFFFFFu;
 }
 
-void digest_stream(EnvelopeDigest &digest, Stream *stream, uint32_t count)
-{
-    for (; count > 0; --count) {
-        int byte = stream_get(stream);
-        if (byte < 0)
-            return;
-        digest_byte(digest, (uint8_t)byte);
-    }
-}
+void digest_stream(EnvelopeDigest &digest, Stream *stream, uint32_t count) { digest_input(digest, stream, nullptr, count); }
