@@ -1,5 +1,6 @@
 // kovbench.cpp -- figures for the decoder, the CRC-32 and kovpack's encoder against
-// zlib, libdeflate and gzip, on a fixed corpus of text and binaries.
+// zlib, libdeflate and gzip, and for the envelope check, on a fixed corpus of text
+// and binaries.
 //
 // The corpus is every regular file under the text folders, in sorted order, and the
 // listed binaries; all come with the packages the build installs, so a fresh machine
@@ -23,6 +24,7 @@
 #include "archive/crc32.h"
 #include "archive/header_reader.h"
 #include "console/progress.h"
+#include "crypt/envelope.h"
 #include "decode/member_decoder.h"
 #include "dos/file_services.h"
 #include "dos/heap.h"
@@ -32,6 +34,7 @@
 #include "run/memory.h"
 #include "full/options.h"
 #include "compressor.h"
+#include "seal.h"
 
 namespace fs = std::filesystem;
 using kov::Bytes;
@@ -234,6 +237,41 @@ double run_command(const std::vector<std::string> &command, const std::vector<st
     });
 }
 
+// ---- the envelope check over a sealed archive of the corpus ----
+
+struct SealedCorpus {
+    std::string path;
+    uint32_t position = 0;  // of the envelope: the bytes digested
+};
+
+SealedCorpus write_sealed(const Corpus &c, const std::string &path)
+{
+    kov::ArchiveBuilder builder;
+    for (size_t i = 0; i < c.files.size(); ++i)
+        builder.add(kov::stored_member("F" + std::to_string(i), c.files[i]));
+    Bytes file = builder.finish();
+    SealedCorpus sealed{path, kov::seal_file(file, 0, "kovbench")};
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char *>(file.data()), std::streamsize(file.size()));
+    return sealed;
+}
+
+// verify_envelope as the driver calls it, its two texts sent to /dev/null.
+bool verify_sealed(const SealedCorpus &sealed)
+{
+    Stream *shown = standard_output;
+    standard_output = open_stream("/dev/null", "wb");
+    archive_file = open_stream(sealed.path.c_str(), "rb");
+    stream_set_buffer(archive_file, 8192);
+    char text[80] = {};
+    bool good = verify_envelope(archive_file, sealed.position, text) == 0 && std::string(text) == "kovbench";
+    close_stream(archive_file);
+    archive_file = nullptr;
+    close_stream(standard_output);
+    standard_output = shown;
+    return good;
+}
+
 uint64_t file_size(const std::string &path) { return fs::exists(path) ? fs::file_size(path) : 0; }
 
 }  // namespace
@@ -318,6 +356,10 @@ int main(int argc, char **argv)
         }
     });
 
+    SealedCorpus sealed = write_sealed(corpus, work + "/sealed.kov");
+    bool envelope_good = verify_sealed(sealed);
+    double envelope_seconds = seconds([&] { verify_sealed(sealed); });
+
     std::printf("Corpus: %zu files, %.1f MB (%.1f MB text from %s and %s; binaries %s and %s)\n\n",
                 corpus.files.size(), corpus.bytes / 1e6, corpus.text_bytes / 1e6, text_roots[0], text_roots[1],
                 binaries[0], binaries[1]);
@@ -343,5 +385,7 @@ int main(int argc, char **argv)
     std::printf("\nCRC-32 (MB/s, blocks of %u bytes)\n", block);
     line("  ours (crc32_update)", corpus.bytes, mb_per_s(corpus.bytes, crc_seconds), ours_crc == zlib_crc ? "" : "MISMATCH");
     line("  zlib crc32", corpus.bytes, mb_per_s(corpus.bytes, zlib_crc_seconds), "");
-    return ours_good && zlib_good && libdeflate_good && ours_crc == zlib_crc ? 0 : 1;
+    std::printf("\nEnvelope check (MB/s of the file before the envelope, buffer of 8192 bytes)\n");
+    line("  verify_envelope", sealed.position, mb_per_s(sealed.position, envelope_seconds), envelope_good ? "" : "FAILED");
+    return ours_good && zlib_good && libdeflate_good && ours_crc == zlib_crc && envelope_good ? 0 : 1;
 }

@@ -12,7 +12,9 @@ set(KOV_CORE_SOURCES
   src/archive/header_record.cpp
   src/archive/stamp.cpp
   src/crypt/envelope.cpp
+  src/crypt/envelope_digest.cpp
   src/crypt/garble.cpp
+  src/crypt/signature_transform.cpp
   src/decode/bit_input.cpp
   src/decode/code_reads.cpp
   src/decode/code_tables.cpp

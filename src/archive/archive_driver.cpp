@@ -29,7 +29,6 @@ int32_t sum_compressed;
 uint32_t disk_needed;
 uint32_t cluster_size;
 uint16_t archive_buffer_size;
-bool envelope_valid;
 char envelope_signature[80];
 
 namespace {

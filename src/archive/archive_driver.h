@@ -13,7 +13,6 @@ extern uint32_t disk_needed;       // listed sizes rounded up to clusters (-d)
 // Run-wide.
 extern uint32_t cluster_size;      // allocation unit of the target drive (-d)
 extern uint16_t archive_buffer_size;
-extern bool envelope_valid;
-extern char envelope_signature[80];
+extern char envelope_signature[80];  // the text of a valid envelope (envelope_valid: crypt/envelope.h)
 
 void process_archive();

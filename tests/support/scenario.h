@@ -43,6 +43,15 @@ struct ExpectedFile {
 
 enum class Target { both, host_only, dos_only };
 
+// One byte of a sealed SFX.EXE changed after sealing, at an offset from the start of
+// one of its parts (negative: before it).
+enum class SealedPart { stub, archive, envelope };
+struct ChangedByte {
+    SealedPart part;
+    int64_t offset;
+    uint8_t mask = 0x01;  // XOR-ed into the byte
+};
+
 struct Scenario {
     std::string name;  // letters, digits and '_' only
     Bytes archive;     // appended to the stub
@@ -58,6 +67,10 @@ struct Scenario {
     // work folder then holds exactly SFX.EXE, the setup and the expected files, and
     // nothing appears beside it.
     bool exact_tree = false;
+    // SFX.EXE is sealed with this text once the archive is appended (kovpack's
+    // sealing), and then, when changed_byte is given, one of its bytes is changed.
+    std::optional<std::string> seal_text;
+    std::optional<ChangedByte> changed_byte;
 };
 
 constexpr size_t stub_alignment = 4096;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "host_run.h"
+#include "seal.h"
 
 namespace fs = std::filesystem;
 
@@ -46,6 +47,19 @@ void check_exact_tree(const Scenario &s, const fs::path &sandbox, const fs::path
     }
 }
 
+// Seals the self-extractor, then changes the byte the scenario names.
+void seal_sfx(const Scenario &s, std::string &sfx, size_t archive_start)
+{
+    Bytes file(sfx.begin(), sfx.end());
+    size_t envelope = kov::seal_file(file, archive_start, *s.seal_text);
+    if (s.changed_byte) {
+        const ChangedByte &change = *s.changed_byte;
+        size_t base = change.part == SealedPart::stub ? 0 : change.part == SealedPart::archive ? archive_start : envelope;
+        file.at(size_t(int64_t(base) + change.offset)) ^= change.mask;
+    }
+    sfx.assign(file.begin(), file.end());
+}
+
 }  // namespace
 
 time_t time_of_stamp(uint32_t stamp)
@@ -79,7 +93,10 @@ void prepare_work_folder(const Scenario &s, const fs::path &work, std::string st
     fs::create_directories(work);
     if (!s.no_stub) {
         stub.resize((stub.size() + stub_alignment - 1) / stub_alignment * stub_alignment, '\0');
+        size_t archive_start = stub.size();
         stub += as_string(s.archive);
+        if (s.seal_text)
+            seal_sfx(s, stub, archive_start);
     }
     std::string sfx = (work / "SFX.EXE").string();
     write_binary_file(sfx, stub);

@@ -25,8 +25,9 @@ std::string as_string(const Bytes &bytes);
 // LF becomes CR LF.
 std::string with_crlf(const std::string &text);
 
-// Writes SFX.EXE (the stub padded to its alignment, then the archive) and the setup
-// files into work. Read-only setup files are made read-only when rules.host_checks.
+// Writes SFX.EXE (the stub padded to its alignment, then the archive, sealed when
+// the scenario says so) and the setup files into work. Read-only setup files are
+// made read-only when rules.host_checks.
 void prepare_work_folder(const Scenario &s, const std::filesystem::path &work, std::string stub, const FileRules &rules);
 // Checks the expected files, and with exact_tree that nothing else was written in
 // work or beside it in sandbox (gtest expectations).

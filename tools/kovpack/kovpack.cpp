@@ -1,6 +1,7 @@
 // kovpack.cpp -- the host tool that makes archives and self-extractors.
 //
-//   kovpack create [options] ARCHIVE INPUT...   pack files and folders (-m 0-3: method)
+//   kovpack create [options] ARCHIVE INPUT...   pack files and folders (-m 0-3: method,
+//                                               --seal TEXT: a security envelope)
 //   kovpack join STUB ARCHIVE OUTPUT            stub + archive = self-extractor
 //   kovpack list FILE                           list an archive or a self-extractor
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "compressor.h"
 #include "core_reader.h"
 #include "member_encryption.h"
+#include "seal.h"
 
 namespace fs = std::filesystem;
 using kov::Bytes;
@@ -36,6 +39,7 @@ void usage()
                  "      -g PASSWORD  garble every file with the built-in scheme\n"
                  "      --module FILE  ... or with the encryption module FILE (needs -g)\n"
                  "      -m METHOD    0 store, 1 best compression (default), 2 lazy, 3 fast\n"
+                 "      --seal TEXT  seal the output with a security envelope signed TEXT (at most 76 characters)\n"
                  "  kovpack join STUB ARCHIVE OUTPUT\n"
                  "  kovpack list FILE\n";
 }
@@ -156,6 +160,7 @@ int create(int argc, char **argv)
 {
     PackOptions options;
     std::string comment_file, stub;
+    std::optional<std::string> seal_text;
     int i = 0;
     for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
         std::string flag = argv[i];
@@ -178,6 +183,8 @@ int create(int argc, char **argv)
             options.module = value;
         else if (flag == "-m" && value.size() == 1 && value[0] >= '0' && value[0] <= '3')
             options.method = uint8_t(value[0] - '0');
+        else if (flag == "--seal")
+            seal_text = value;
         else {
             usage();
             return 2;
@@ -185,6 +192,10 @@ int create(int argc, char **argv)
     }
     if (argc - i < 2 || (!options.module.empty() && options.password.empty())) {
         usage();
+        return 2;
+    }
+    if (seal_text && !kov::seal_text_problem(*seal_text).empty()) {
+        std::cerr << "kovpack: " << kov::seal_text_problem(*seal_text) << "\n";
         return 2;
     }
     std::string output = argv[i++];
@@ -218,15 +229,20 @@ int create(int argc, char **argv)
     // The archive's own stamps follow its newest input, so equal inputs give equal bytes.
     builder.main.created = builder.main.modified = newest;
     Bytes archive = builder.finish();
+    size_t stub_size = 0;
     if (!stub.empty()) {
         Bytes stub_bytes;
         if (!read_file(stub, stub_bytes)) {
             std::cerr << "kovpack: can't read " << stub << "\n";
             return 2;
         }
+        stub_size = stub_bytes.size();
         stub_bytes.insert(stub_bytes.end(), archive.begin(), archive.end());
         archive.swap(stub_bytes);
     }
+    // Sealing comes last: the envelope covers every byte before it, the stub's too.
+    if (seal_text)
+        kov::seal_file(archive, stub_size, *seal_text);
     if (!write_file(output, archive, !stub.empty())) {
         std::cerr << "kovpack: can't write " << output << "\n";
         return 2;
