@@ -42,10 +42,12 @@ set(KOV_CORE_HOST_SOURCES
   src/dos/host/host_file_services.cpp
   src/dos/host/host_image.cpp
   src/dos/host/host_runtime.cpp
+  src/dos/host/host_run_program.cpp
 )
 set(KOV_CORE_DOS_SOURCES
   src/archive/crc32_update.cpp
   src/decode/lz_symbols_portable.cpp
+  src/dos/dos16/dos_run_program.cpp
 )
 
 # The full self-extractor KOVSFXV: its modules, and the entry with its fatal path.
@@ -74,4 +76,14 @@ set(KOV_FULL_SOURCES
 set(KOV_FULL_PROGRAM_SOURCES
   src/full/driver.cpp
   src/full/help_text.cpp
+)
+
+# The compact self-extractor KOVSFX: its modules, entry and fatal path together.
+set(KOV_COMPACT_SOURCES
+  src/compact/compact_console.cpp
+  src/compact/compact_driver.cpp
+  src/compact/compact_extract.cpp
+  src/compact/compact_options.cpp
+  src/compact/compact_reader.cpp
+  src/compact/compact_run.cpp
 )

@@ -67,6 +67,11 @@ void ignore_further_breaks();
 // Ends the program the way the system ends it on a break, without clean-up.
 [[noreturn]] void default_break_action();
 
+// Starts a program (a path as given: no search, no command interpreter) with the
+// null-terminated argument list, waits for it and ignores its exit status; false
+// when it could not be started.
+bool run_program(const char *program, const char *const *arguments);
+
 // A DOS critical error (INT 24h) as its routine sees it.
 struct CriticalError {
     uint8_t error_class;         // AH: bit 0 set when writing, bit 7 set when not a disk error

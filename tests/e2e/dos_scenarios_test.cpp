@@ -88,11 +88,13 @@ private:
 
     void run_all()
     {
-        std::string stub = read_text_file(KOVSFXV_DOS);
-        if (stub.size() < 2 || stub.compare(0, 2, "MZ") != 0) {
-            setup_error_ = std::string("no DOS stub at ") + KOVSFXV_DOS;
-            return;
-        }
+        std::string full_stub = read_text_file(KOVSFXV_DOS);
+        std::string compact_stub = read_text_file(KOVSFX_DOS);
+        for (const auto &[stub, path] : {std::pair{&full_stub, KOVSFXV_DOS}, std::pair{&compact_stub, KOVSFX_DOS}})
+            if (stub->size() < 2 || stub->compare(0, 2, "MZ") != 0) {
+                setup_error_ = std::string("no DOS stub at ") + path;
+                return;
+            }
         std::vector<size_t> chosen;
         for (size_t i = 0; i < all_scenarios().size(); ++i)
             if (all_scenarios()[i].target != Target::host_only)
@@ -110,7 +112,9 @@ private:
             std::string folder = "S" + std::to_string(n);
             p.sandbox = base / ("B" + std::to_string(session)) / folder;
             p.dos_folder = "\\" + folder + "\\RUN";
-            prepare_work_folder(all_scenarios()[p.scenario], p.sandbox / "RUN", stub, dos_rules());
+            const Scenario &s = all_scenarios()[p.scenario];
+            prepare_work_folder(s, p.sandbox / "RUN", s.program == Program::compact ? compact_stub : full_stub,
+                                dos_rules());
             batches[session].push_back(placed_.size());
             placed_.push_back(std::move(p));
         }

@@ -30,8 +30,9 @@ TEST_P(HostScenario, Runs)
     work = fs::canonical(work);
     sandbox = work.parent_path();
 
-    std::string stub = read_text_file(KOVSFXV_HOST);
-    ASSERT_FALSE(stub.empty()) << "no host stub at " << KOVSFXV_HOST;
+    const char *stub_path = s.program == Program::compact ? KOVSFX_HOST : KOVSFXV_HOST;
+    std::string stub = read_text_file(stub_path);
+    ASSERT_FALSE(stub.empty()) << "no host stub at " << stub_path;
     FileRules rules{.on_disk = [](const std::string &path) { return fs::path(path); }, .host_checks = true};
     prepare_work_folder(s, work, stub, rules);
 

@@ -24,6 +24,18 @@ std::string banner()
            "\n";
 }
 
+std::string compact_banner()
+{
+    return "KOVSFX 2.50a - KOV Archive Self-Extractor. SFX.EXE -? for help.\n"
+           "Copyright (c) 1991-1997 KOV Software. All rights reserved.\n"
+           "\n";
+}
+
+std::string compact_processing(uint32_t created)
+{
+    return compact_banner() + "Processing archive: @SFX@\nArchive date      : " + stamp_text(created) + "\n";
+}
+
 std::string stamp_text(uint32_t stamp)
 {
     char text[32];

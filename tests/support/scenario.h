@@ -43,6 +43,9 @@ struct ExpectedFile {
 
 enum class Target { both, host_only, dos_only };
 
+// The self-extractor a scenario runs: the full KOVSFXV or the compact KOVSFX.
+enum class Program { full, compact };
+
 // One byte of a sealed SFX.EXE changed after sealing, at an offset from the start of
 // one of its parts (negative: before it).
 enum class SealedPart { stub, archive, envelope };
@@ -62,6 +65,7 @@ struct Scenario {
     std::vector<SetupFile> setup;
     std::vector<ExpectedFile> files;
     Target target = Target::both;
+    Program program = Program::full;
     bool no_stub = false;  // the stub alone, without the archive
     // The run may create nothing but the expected files (and their folders): the
     // work folder then holds exactly SFX.EXE, the setup and the expected files, and
@@ -71,6 +75,10 @@ struct Scenario {
     // sealing), and then, when changed_byte is given, one of its bytes is changed.
     std::optional<std::string> seal_text;
     std::optional<ChangedByte> changed_byte;
+    // The archive starts this many bytes past the origin of the stub's search bound
+    // (the file's start for an MZ stub, the image's end for an ELF one) instead of
+    // right after the padded stub: zeros fill the gap.
+    std::optional<uint32_t> archive_past_bound_origin;
 };
 
 constexpr size_t stub_alignment = 4096;
@@ -83,6 +91,10 @@ struct Register {
 
 // The two banner lines and the empty line after them.
 std::string banner();
+// The compact self-extractor's banner, and its lines before the comment: the banner,
+// "Processing archive: @SFX@" and the archive date.
+std::string compact_banner();
+std::string compact_processing(uint32_t created);
 // banner() + "Processing archive: @SFX@\n" + the dates line of the archive.
 std::string processing(uint32_t created, std::optional<uint32_t> modified);
 // "YYYY-MM-DD HH:MM:SS" of a DOS date-time.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -88,11 +89,30 @@ std::string with_crlf(const std::string &text)
     return out;
 }
 
+// Where an ELF image ends: the larger of its section table's end and its segments' ends.
+size_t elf_image_end(const std::string &image)
+{
+    auto u16 = [&](size_t at) { return size_t(uint8_t(image[at])) | size_t(uint8_t(image[at + 1])) << 8; };
+    auto u64 = [&](size_t at) { return u16(at) | u16(at + 2) << 16 | u16(at + 4) << 32 | u16(at + 6) << 48; };
+    size_t end = u64(0x28) + u16(0x3A) * u16(0x3C);
+    for (size_t i = 0; i < u16(0x38); ++i) {
+        size_t entry = u64(0x20) + i * u16(0x36);
+        end = std::max(end, u64(entry + 8) + u64(entry + 32));
+    }
+    return end;
+}
+
 void prepare_work_folder(const Scenario &s, const fs::path &work, std::string stub, const FileRules &rules)
 {
     fs::create_directories(work);
     if (!s.no_stub) {
         stub.resize((stub.size() + stub_alignment - 1) / stub_alignment * stub_alignment, '\0');
+        if (s.archive_past_bound_origin) {
+            size_t origin = stub.compare(0, 4, "\x7F" "ELF") == 0 ? elf_image_end(stub) : 0;
+            size_t start = origin + *s.archive_past_bound_origin;
+            EXPECT_GE(start, stub.size()) << "the archive cannot start inside the stub";
+            stub.resize(std::max(start, stub.size()), '\0');
+        }
         size_t archive_start = stub.size();
         stub += as_string(s.archive);
         if (s.seal_text)

@@ -1,0 +1,274 @@
+// compact_extract.cpp -- extracting and testing one member of KOVSFX's archive.
+#include "compact/compact_extract.h"
+
+#include "archive/crc32.h"
+#include "archive/current_header.h"
+#include "compact/compact_console.h"
+#include "compact/compact_options.h"
+#include "compact/compact_reader.h"
+#include "compact/compact_run.h"
+#include "crypt/garble.h"
+#include "decode/lz_decoder.h"
+#include "dos/file_services.h"
+#include "dos/format.h"
+#include "dos/text.h"
+#include "extract/names.h"
+#include "run/memory.h"
+#include "run/program.h"
+
+namespace {
+
+constexpr uint16_t garbled_pause_seconds = 5;
+const char *const disk_full = "Can't write file!  Disk full?";
+
+// The extraction window: the stored copy's read buffer and the decoder's window.
+uint8_t *window;
+GarbleKey member_key;
+char output_path[compact_path_size];
+
+void ungarble_bytes(uint8_t *bytes, uint16_t count) { garble_bytes(member_key, bytes, count); }
+
+// The decoder reports and delivers as the stored copy does.
+const MemberSink member_sink = {write_member_data, report_progress, ungarble_bytes};
+
+uint8_t *the_window()
+{
+    if (window == nullptr)
+        window = static_cast<uint8_t *>(alloc_near(lz_window_size));
+    return window;
+}
+
+void copy_stored()
+{
+    report_progress(0);
+    int32_t copied = 0;
+    while (header.compressed_size > 0) {
+        uint16_t chunk = header.compressed_size < (int32_t)lz_window_size ? (uint16_t)header.compressed_size
+                                                                           : lz_window_size;
+        if (stream_read(archive_file, the_window(), chunk) < chunk)
+            fatal_error(Fatal::failure, "Can't read file!  Damaged file?");
+        if (header.garbled)
+            ungarble_bytes(window, chunk);
+        write_member_data(window, chunk);
+        header.compressed_size -= chunk;
+        copied += chunk;
+        report_progress(copied);
+    }
+}
+
+void decode_compressed()
+{
+    if (decode_lz_member(the_window(), member_sink))
+        return;
+    if (header.garbled)
+        pause_seconds(garbled_pause_seconds);
+    fatal_error(Fatal::failure, "Bad file data");
+}
+
+// Builds the output path; false when it does not fit.
+bool build_output_path()
+{
+    char relative[compact_path_size];
+    // Under e the name part is made relative too: a hostile stored position can leave
+    // a path in it.
+    strip_path_prefix(with_paths ? name_buffer : name_part, relative, sizeof relative);
+    uint16_t length = text_copy(output_path, target_directory, sizeof output_path);
+    uint16_t total = text_append(output_path, relative, sizeof output_path);
+    return (size_t)(total - length) == strlen(relative);
+}
+
+// The output cannot be created: reported, the member skipped and counted.
+int refuse_output()
+{
+    current_target[0] = '\0';
+    print("Can't open %s", output_path);
+    print_char('\n');
+    skip_member();
+    count_error();
+    return 0;
+}
+
+// Opens the member's output; false when it cannot be created. A device is never
+// written: it is refused like a file that cannot be.
+bool open_output()
+{
+    text_copy(current_target, output_path, compact_path_size);
+    output_file = open_stream(output_path, (header.file_type & 1) ? "w" : "wb");
+    if (output_file != nullptr && is_device_stream(output_file)) {
+        close_stream(output_file);
+        output_file = nullptr;
+    }
+    return output_file != nullptr;
+}
+
+}  // namespace
+
+void skip_member()
+{
+    print("Skipped %s\n", name_buffer);
+    skip_member_data();
+}
+
+void write_member_data(const uint8_t *bytes, uint16_t count)
+{
+    crc32_update(bytes, count);
+    if (output_file == nullptr)
+        return;
+    if (header.file_type == type_text) {
+        // Through the text stream byte by byte, 7-bit from other hosts.
+        for (uint16_t i = 0; i < count; ++i) {
+            char c = (char)(header.host_os != host_ms_dos ? bytes[i] & 0x7F : bytes[i]);
+            if (!stream_put(output_file, c) || stream_has_failed(output_file))
+                fatal_error(Fatal::disk_full, disk_full);
+        }
+        return;
+    }
+    if (stream_write(output_file, bytes, count) < count || stream_has_failed(output_file))
+        fatal_error(Fatal::disk_full, disk_full);
+}
+
+void decode_and_check()
+{
+    crc_register = crc32_preset;
+    if (switch_set(long_messages))
+        print("%10ld bytes, ", header.original_size);
+    if (header.file_type != type_directory) {
+        garble_start(member_key, password, header.password_modifier);
+        progress_total = header.original_size;
+        if (header.method == method_stored)
+            copy_stored();
+        else
+            decode_compressed();
+        report_progress(header.original_size);
+    }
+    if (~crc_register == header.file_crc) {
+        print_text("OK   \n");
+    } else {
+        print_text("Data error!\n");
+        count_error();
+    }
+}
+
+int check_existing_file(const char *path)
+{
+    FileInfo existing;
+    if (get_file_info(path, existing) != 0) {
+        if (switch_set(freshen)) {
+            print("%-12s does not exist, ", path);
+            return 1;
+        }
+        create_member_directories(path, header.file_type);
+        return 0;
+    }
+    // The file's stamp as opening it would give it: a directory has none.
+    uint32_t disk_stamp = existing.kind == type_directory ? 0 : existing.stamp;
+    if (switch_set(only_new)) {
+        print("%-12s exists, ", path);
+        return 1;
+    }
+    bool not_newer = header.stamp <= disk_stamp;
+    if (!switch_set(skip_time_check) && (switch_set(freshen) || switch_set(update)) && not_newer) {
+        print("%-12s is same or newer, ", path);
+        return 1;
+    }
+    if (switch_set(assume_yes) || switch_set(overwrite))
+        return 0;
+    print(not_newer ? "%-12s is same or newer, " : "%-12s exists, ", path);
+    print_text("Overwrite? ");
+    return ask_yes_no_quit() ? 0 : 1;
+}
+
+void create_member_directories(const char *path, uint8_t file_type)
+{
+    uint16_t start = 0;
+    if (path[0] != '\0' && path[1] == ':')
+        start = 2;
+    if (path[start] == '.' && path[start + 1] == '\\')
+        start = (uint16_t)(start + 2);
+    else if (path[start] == '.' && path[start + 1] == '.' && path[start + 2] == '\\')
+        start = (uint16_t)(start + 3);
+    if (path[start] == '\\')
+        ++start;
+    bool agreed = switch_set(assume_yes) || switch_set(auto_directories);
+    char prefix[compact_path_size];
+    for (uint16_t i = start;; ++i) {
+        bool at_end = path[i] == '\0';
+        if ((path[i] == '\\' && i > start) || (at_end && file_type == type_directory && i > start)) {
+            memcpy(prefix, path, i);
+            prefix[i] = '\0';
+            int32_t attributes = get_attributes(prefix);
+            if (attributes >= 0) {
+                if ((attributes & attribute_directory) == 0) {
+                    print("Can't make directory %s\n", path);
+                    return;
+                }
+            } else {
+                if (!agreed) {
+                    print("%s, Create this directory? ", path);
+                    if (!ask_yes_no_quit())
+                        return;
+                    agreed = true;
+                }
+                if (make_dir(prefix) != 0) {
+                    print("Can't make directory %s\n", prefix);
+                    return;
+                }
+            }
+        }
+        if (at_end)
+            return;
+    }
+}
+
+int compact_extract_member()
+{
+    if (header.garbled && !switch_set(ungarble)) {
+        print_text("File is encrypted, ");
+        skip_member();
+        return 0;
+    }
+    // A path too long for the buffer is refused like a file that cannot be created.
+    if (!build_output_path())
+        return refuse_output();
+    if (check_existing_file(output_path) != 0) {
+        skip_member();
+        return 0;
+    }
+    if (header.file_type != type_directory && !open_output())
+        return refuse_output();
+    text_copy(current_target, output_path, compact_path_size);
+    if (strcmp(name_buffer, output_path) != 0)
+        print("Extracting %-12s to %s, ", name_buffer, output_path);
+    else
+        print("Extracting %s, ", name_buffer);
+    if (switch_set(long_messages)) {
+        print_text(header.host_os != host_ms_dos && header.file_type == type_binary ? ", Binary file from another OS!\n"
+                                                                                      : "\n");
+        print_text(header.method == method_stored ? "Unstoring     " : "Uncompressing ");
+    }
+    decode_and_check();
+    if (output_file != nullptr) {
+        bool flushed = stream_flush(output_file);
+        close_stream(output_file);
+        output_file = nullptr;
+        if (!flushed)
+            fatal_error(Fatal::disk_full, disk_full);
+    }
+    set_file_time(current_target, header.stamp);
+    if (header.host_os == host_ms_dos)
+        set_attributes(current_target, header.file_attributes & attribute_settable);
+    current_target[0] = '\0';
+    return 1;
+}
+
+int compact_test_member()
+{
+    if (header.garbled && !switch_set(ungarble)) {
+        print_text("File is encrypted, ");
+        skip_member();
+        return 0;
+    }
+    print("Testing %s\n", name_buffer);
+    decode_and_check();
+    return 1;
+}

@@ -1,0 +1,73 @@
+// compact_run.cpp -- KOVSFX's run-wide state, its banner, its fatal path and its
+// break and exit handlers. Every message goes to standard output, and every run
+// that ends early ends with exit code 1.
+#include "compact/compact_run.h"
+
+#include <stdarg.h>
+
+#include "archive/current_header.h"
+#include "dos/file_services.h"
+#include "dos/format.h"
+#include "dos/platform.h"
+#include "run/program.h"
+
+const char *program_name = "";
+bool banner_shown;
+uint16_t error_count;
+uint16_t files_processed;
+int32_t total_original;
+int32_t total_compressed;
+char command = 'E';
+bool with_paths;
+bool verbose;
+char envelope_signature[80];
+char *current_target;
+Stream *output_file;
+
+void count_error()
+{
+    if (error_count < 0xFFFFu)
+        ++error_count;
+}
+
+void show_banner()
+{
+    print("KOVSFX %s - KOV Archive Self-Extractor. %s -? for help.\n"
+          "Copyright (c) 1991-1997 KOV Software. All rights reserved.\n\n",
+          compact_version, program_name);
+}
+
+void exit_run(uint16_t code) { exit_process(code); }
+
+void fatal_error(Fatal, const char *format, ...)
+{
+    if (!banner_shown) {
+        show_banner();
+        print("Processing archive: %s\n", archive_path);
+    }
+    print_char('\n');
+    va_list args;
+    va_start(args, format);
+    format_to_stream(standard_output, format, args);
+    va_end(args);
+    print_char('\n');
+    exit_run(1);
+}
+
+void on_break()
+{
+    ignore_further_breaks();
+    print_text("\nBreak signaled!\n");
+    exit_run(1);
+}
+
+void discard_partial_output()
+{
+    if (output_file != nullptr) {
+        close_stream(output_file);
+        output_file = nullptr;
+    }
+    // Only a regular file goes: a device or a folder of that name stays.
+    if (current_target != nullptr && current_target[0] != '\0')
+        delete_file(current_target);
+}
