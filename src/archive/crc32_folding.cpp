@@ -61,14 +61,15 @@ FOR_128 uint32_t reduce(__m128i lane)
     // The low 32 bits times x^64 onto the rest: x^32 * lane in 64 bits.
     lane = _mm_xor_si128(_mm_srli_si128(lane, 4),
                          _mm_clmulepi64_si128(_mm_and_si128(lane, low_32), _mm_set_epi64x(0, (long long)x64), 0x00));
-    // The remainder: the 64 bits less their quotient by the polynomial times it.
+    // Barrett: the quotient by the polynomial from the product with x^64 / polynomial;
+    // the 64 bits less the quotient times the polynomial leave the remainder.
     __m128i times = _mm_clmulepi64_si128(_mm_and_si128(lane, low_32), barrett, 0x10);
     __m128i product = _mm_clmulepi64_si128(_mm_and_si128(times, low_32), barrett, 0x00);
     return uint32_t(_mm_extract_epi32(_mm_xor_si128(lane, product), 1));
 }
 
-// The value after a lane holding all the data before p and the count bytes at p
-// (fewer than eight lanes; at least 16 bytes lie before p).
+// The CRC value after the lane `last`, holding all the data before p, and the count
+// bytes at p (fewer than eight lanes' worth; at least 16 bytes lie before p).
 FOR_128 uint32_t finish(__m128i last, const uint8_t *p, uint32_t count)
 {
     // Each whole block onto the last one, by its distance from it.
@@ -101,19 +102,25 @@ FOR_128 uint32_t fold_by_128(uint32_t value, const uint8_t *p, uint32_t count)
     if (count < 128)
         return finish(_mm_xor_si128(load_128(p), start), p + 16, count - 16);
 
+    // (The loops over the lanes are unrolled so that the lanes stay in registers; two
+    // steps a round halve the loop's own work.)
     __m128i lane[8];
+#pragma GCC unroll 8
     for (int i = 0; i < 8; ++i)
         lane[i] = load_128(p + 16 * i);
     lane[0] = _mm_xor_si128(lane[0], start);
     p += 128;
     count -= 128;
     const __m128i by_128_bytes = factors_128(moving(8 * 128));
+#pragma GCC unroll 2
     for (; count >= 128; count -= 128, p += 128)
+#pragma GCC unroll 8
         for (int i = 0; i < 8; ++i)
             lane[i] = _mm_xor_si128(move_128(lane[i], by_128_bytes), load_128(p + 16 * i));
 
     // Each lane onto the last, by its distance from it.
     __m128i last = lane[7];
+#pragma GCC unroll 8
     for (int i = 0; i < 7; ++i)
         last = _mm_xor_si128(last, move_128(lane[i], factors_128(by_blocks[7 - i])));
     return finish(last, p, count);
@@ -210,6 +217,7 @@ __attribute__((target("avx2,vpclmulqdq,pclmul,sse4.1"))) uint32_t crc32_by_foldi
     if (count < 256)
         return fold_by_128(value, p, count);
     __m256i reg[4];
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
         reg[i] = load_256(p + 32 * i);
     reg[0] = _mm256_xor_si256(reg[0], _mm256_zextsi128_si256(_mm_cvtsi32_si128(int(value))));
@@ -217,11 +225,13 @@ __attribute__((target("avx2,vpclmulqdq,pclmul,sse4.1"))) uint32_t crc32_by_foldi
     count -= 128;
     const __m256i by_128_bytes = factors_256(moving(4 * 256));
     for (; count >= 128; count -= 128, p += 128)
+#pragma GCC unroll 4
         for (int i = 0; i < 4; ++i)
             reg[i] = _mm256_xor_si256(move_256(reg[i], by_128_bytes), load_256(p + 32 * i));
 
     // Each register onto the last, then 32 bytes a step.
     __m256i last = reg[3];
+#pragma GCC unroll 4
     for (int i = 0; i < 3; ++i)
         last = _mm256_xor_si256(last, move_256(reg[i], factors_256(by_blocks[2 * (3 - i)])));
     const __m256i by_32_bytes = factors_256(by_blocks[2]);
@@ -238,6 +248,7 @@ __attribute__((target("avx512f,avx2,vpclmulqdq,pclmul,sse4.1"))) uint32_t crc32_
     if (count < 512)
         return crc32_by_folding_256(value, p, count);
     __m512i reg[4];
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
         reg[i] = load_512(p + 64 * i);
     reg[0] = _mm512_xor_si512(reg[0], _mm512_zextsi128_si512(_mm_cvtsi32_si128(int(value))));
@@ -245,12 +256,14 @@ __attribute__((target("avx512f,avx2,vpclmulqdq,pclmul,sse4.1"))) uint32_t crc32_
     count -= 256;
     const __m512i by_256_bytes = factors_512(moving(4 * 512));
     for (; count >= 256; count -= 256, p += 256)
+#pragma GCC unroll 4
         for (int i = 0; i < 4; ++i)
             reg[i] = fold_512(reg[i], by_256_bytes, load_512(p + 64 * i));
 
     // Each register onto the last, then 64 bytes a step.
     const __m512i onto_last[3] = {factors_512(moving(3 * 512)), factors_512(moving(2 * 512)), factors_512(moving(512))};
     __m512i last = reg[3];
+#pragma GCC unroll 4
     for (int i = 0; i < 3; ++i)
         last = fold_512(reg[i], onto_last[i], last);
     const __m512i by_64_bytes = factors_512(moving(512));
