@@ -530,8 +530,7 @@ int main(int argc, char **argv)
     bool in_memory = members.rfind("/dev/shm/", 0) == 0;
     std::printf("Decoding in memory (decoded MB/s, CRC-32 checked)%s\n",
                 in_memory ? "; ours reads a stream: its input is a file in /dev/shm" : "; ours reads a file from disk");
-    double ours_seconds = std::min(with_libdeflate.ours_seconds, with_zlib.ours_seconds);
-    table_line("ours (decode_member, -m1 data)", corpus.bytes, mb_per_s(corpus.bytes, ours_seconds),
+    table_line("ours (decode_member, -m1 data)", corpus.bytes, mb_per_s(corpus.bytes, with_libdeflate.ours_seconds),
                ours_good ? "" : "FAILED", "", "decode_ours_mbps");
     table_line("libdeflate (gzip -9 data)", corpus.bytes, mb_per_s(corpus.bytes, with_libdeflate.theirs_seconds),
                libdeflate_good ? "" : "FAILED", "", "decode_libdeflate_mbps");
