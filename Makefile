@@ -43,9 +43,11 @@ bench:
 	@tools/setup/install-dependencies bench
 	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DKOV_BENCH=ON -DBUILD_TESTING=OFF > /dev/null
 	@cmake --build $(BENCH_DIR) -j $(JOBS) --target kovbench kovpack dos_programs
-	@$(BENCH_DIR)/bench/kovbench $(BENCH_DIR)/host/kovpack $(BENCH_DIR)/work
+	@$(BENCH_DIR)/bench/kovbench $(BENCH_DIR)/host/kovpack $(BENCH_DIR)/work $(BENCH_DIR)/results.tsv $(BENCH_DIR)/dos
 	@echo
-	@bench/dos-timing $(BENCH_DIR)/host/kovpack $(BENCH_DIR)/dos/KOVSFXV.EXE $(BENCH_DIR)/dos-timing
+	@bench/dos-timing $(BENCH_DIR)/host/kovpack $(BENCH_DIR)/dos/KOVSFXV.EXE $(BENCH_DIR)/dos-timing $(BENCH_DIR)/results.tsv
+	@echo
+	@echo "Figures: $(BENCH_DIR)/results.tsv"
 
 FUZZ_DIR := build/obj-fuzz
 FUZZ_SECONDS ?= 600

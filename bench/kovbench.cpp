@@ -1,10 +1,18 @@
 // kovbench.cpp -- figures for the decoder, the CRC-32 and kovpack's encoder against
 // zlib, libdeflate and gzip, and for the envelope check, on a fixed corpus of text
-// and binaries.
+// and binaries; every figure it prints also goes to a results file, one
+// "name<TAB>value" a line.
 //
 // The corpus is every regular file under the text folders, in sorted order, and the
 // listed binaries; all come with the packages the build installs, so a fresh machine
 // has the same files. Each file is one member, as an archive would hold it.
+//
+// The machine is shared: a comparison runs ours and theirs in turn several times
+// (each pair in the other order than the last) and gives the best speed of each and
+// the smallest and the median of the pairs' ratios (our speed / theirs).
+//
+// Usage: kovbench KOVPACK WORK [RESULTS [DOS_DIR]]   (RESULTS default WORK/../results.tsv)
+//        kovbench KOVPACK WORK decode [METHOD]       (only our decoder, for a profiler)
 #include <libdeflate.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +27,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "archive/crc32.h"
@@ -43,7 +52,8 @@ namespace {
 
 const char *const text_roots[] = {"/usr/include/c++/12", "/usr/share/cmake-3.25/Modules"};
 const char *const binaries[] = {"/usr/bin/cmake", "/usr/lib/x86_64-linux-gnu/libstdc++.so.6"};
-constexpr int repeats = 3;  // best of
+constexpr int repeats = 3;  // best of, for one program's figures
+constexpr int pairs = 7;    // runs of each side in a comparison
 
 struct Corpus {
     std::vector<std::string> paths;
@@ -84,17 +94,6 @@ Corpus load_corpus()
     return c;
 }
 
-double seconds(const std::function<void()> &work)
-{
-    double best = 1e30;
-    for (int i = 0; i < repeats; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
-
 double seconds_once(const std::function<void()> &work)
 {
     auto start = std::chrono::steady_clock::now();
@@ -102,7 +101,82 @@ double seconds_once(const std::function<void()> &work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double seconds(const std::function<void()> &work, int runs = repeats)
+{
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i)
+        best = std::min(best, seconds_once(work));
+    return best;
+}
+
 double mb_per_s(uint64_t bytes, double s) { return double(bytes) / 1e6 / s; }
+
+// ---- figures: printed and written to the results file ----
+
+FILE *results;
+
+void record(const std::string &name, const std::string &value)
+{
+    if (results != nullptr)
+        std::fprintf(results, "%s\t%s\n", name.c_str(), value.c_str());
+}
+
+void record(const std::string &name, double value, const char *format = "%.1f")
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    record(name, text);
+}
+
+void record(const std::string &name, uint64_t value) { record(name, std::to_string(value)); }
+
+// A line of the compression and decoding tables: bytes, MB/s and a note.
+void table_line(const char *what, uint64_t bytes, double mbs, const std::string &note, const std::string &bytes_name,
+                const std::string &mbps_name)
+{
+    std::printf("  %-40s %12llu %10.1f  %s\n", what, (unsigned long long)bytes, mbs, note.c_str());
+    if (!bytes_name.empty())
+        record(bytes_name, bytes);
+    record(mbps_name, mbs);
+}
+
+// ---- paired comparisons ----
+
+struct Comparison {
+    double ours_seconds = 1e30, theirs_seconds = 1e30;
+    double ratio_min = 0, ratio_median = 0;  // our speed / theirs
+};
+
+Comparison compare(const std::function<void()> &ours, const std::function<void()> &theirs)
+{
+    Comparison c;
+    std::vector<double> ratios;
+    for (int i = 0; i < pairs; ++i) {
+        double o, t;
+        if (i % 2 == 0) {
+            o = seconds_once(ours);
+            t = seconds_once(theirs);
+        } else {
+            t = seconds_once(theirs);
+            o = seconds_once(ours);
+        }
+        c.ours_seconds = std::min(c.ours_seconds, o);
+        c.theirs_seconds = std::min(c.theirs_seconds, t);
+        ratios.push_back(t / o);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    c.ratio_min = ratios.front();
+    c.ratio_median = ratios[ratios.size() / 2];
+    return c;
+}
+
+void ratio_line(const char *what, const Comparison &c, const std::string &name)
+{
+    std::printf("  %-40s %12s %10s  min %.2f, median %.2f of %d pairs\n", what, "", "", c.ratio_min, c.ratio_median,
+                pairs);
+    record(name + "_ratio_min", c.ratio_min, "%.3f");
+    record(name + "_ratio_median", c.ratio_median, "%.3f");
+}
 
 // ---- the core's decoder, through decode_member as testing a member runs it ----
 
@@ -161,6 +235,16 @@ bool decode_all(const PackedCorpus &p)
     return good;
 }
 
+// Our decoder reads a stream: its input goes to a file in memory where there is one.
+std::string memory_file(const std::string &work, const std::string &name)
+{
+    std::string shm = "/dev/shm/kovbench-" + std::to_string(getpid()) + "-" + name;
+    std::ofstream probe(shm, std::ios::binary | std::ios::trunc);
+    if (probe.good())
+        return shm;
+    return work + "/" + name;
+}
+
 // ---- gzip, zlib and libdeflate ----
 
 std::vector<Bytes> gzip_all(const Corpus &c, int level)
@@ -183,6 +267,7 @@ std::vector<Bytes> gzip_all(const Corpus &c, int level)
     return out;
 }
 
+// Both check the gzip trailer's CRC-32.
 bool inflate_all(const Corpus &c, const std::vector<Bytes> &gz, Bytes &scratch)
 {
     bool good = true;
@@ -212,29 +297,43 @@ bool libdeflate_all(const Corpus &c, const std::vector<Bytes> &gz, Bytes &scratc
     return good;
 }
 
-// Runs a command over the corpus files (appended as arguments); its wall time.
-double run_command(const std::vector<std::string> &command, const std::vector<std::string> &files,
-                   const std::string &output)
+// ---- whole programs ----
+
+// Runs a command with the corpus files appended; its exit status (-1 when it did not
+// end normally). Standard output goes to `output` when given, else with standard
+// error to /dev/null.
+int run_command(const std::vector<std::string> &command, const std::vector<std::string> &files,
+                const std::string &output)
 {
-    return seconds([&] {
-        pid_t child = fork();
-        if (child == 0) {
-            std::vector<char *> argv;
-            for (const std::string &a : command)
-                argv.push_back(const_cast<char *>(a.c_str()));
-            for (const std::string &f : files)
-                argv.push_back(const_cast<char *>(f.c_str()));
-            argv.push_back(nullptr);
-            if (!output.empty()) {
-                FILE *o = std::freopen(output.c_str(), "wb", stdout);
-                (void)o;
-            }
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-    });
+    std::fflush(stdout);  // else the child's freopen writes what is buffered once more
+    pid_t child = fork();
+    if (child == 0) {
+        std::vector<char *> argv;
+        for (const std::string &a : command)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        for (const std::string &f : files)
+            argv.push_back(const_cast<char *>(f.c_str()));
+        argv.push_back(nullptr);
+        FILE *o = std::freopen(output.empty() ? "/dev/null" : output.c_str(), "wb", stdout);
+        FILE *e = std::freopen("/dev/null", "wb", stderr);
+        (void)o;
+        (void)e;
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+uint64_t file_size(const std::string &path) { return fs::exists(path) ? fs::file_size(path) : 0; }
+
+// Whether `kovpack create` takes a thread count: it makes a one-file archive with -j 1.
+bool kovpack_takes_threads(const std::string &kovpack, const std::string &work, const std::string &sample)
+{
+    std::string probe = work + "/threads-probe.kov";
+    fs::remove(probe);
+    return run_command({kovpack, "create", "-j", "1", probe, sample}, {}, "") == 0 && fs::exists(probe);
 }
 
 // ---- the envelope check over a sealed archive of the corpus ----
@@ -272,7 +371,28 @@ bool verify_sealed(const SealedCorpus &sealed)
     return good;
 }
 
-uint64_t file_size(const std::string &path) { return fs::exists(path) ? fs::file_size(path) : 0; }
+// ---- CRC-32 ----
+
+volatile uint32_t crc_sink;  // keeps the folds from being optimised away
+
+// Folds each buffer in one call (from the preset), `rounds` times.
+void crc_ours(const std::vector<std::pair<const uint8_t *, uint32_t>> &buffers, int rounds)
+{
+    uint32_t sum = 0;
+    for (int r = 0; r < rounds; ++r)
+        for (const auto &[data, size] : buffers)
+            sum ^= crc32_continue(crc32_preset, data, size);
+    crc_sink = sum;
+}
+
+void crc_libdeflate(const std::vector<std::pair<const uint8_t *, uint32_t>> &buffers, int rounds)
+{
+    uint32_t sum = 0;
+    for (int r = 0; r < rounds; ++r)
+        for (const auto &[data, size] : buffers)
+            sum ^= ~libdeflate_crc32(0, data, size);
+    crc_sink = sum;
+}
 
 }  // namespace
 
@@ -293,16 +413,29 @@ int main(int argc, char **argv)
         std::vector<Bytes> quick;
         for (const Bytes &f : corpus.files)
             quick.push_back(kov::compress_data(f, argc > 4 ? std::atoi(argv[4]) : 2));
-        PackedCorpus p = write_packed(corpus, quick, work + "/members.bin");
+        PackedCorpus p = write_packed(corpus, quick, memory_file(work, "members.bin"));
         double s = seconds_once([&] {
             for (int i = 0; i < 10; ++i)
                 decode_all(p);
         });
         std::printf("decoding: %.1f MB/s\n", mb_per_s(10 * corpus.bytes, s));
+        fs::remove(p.path);
         return 0;
     }
+    std::string results_path = argc > 3 ? argv[3] : (fs::path(work).parent_path() / "results.tsv").string();
+    std::string dos_dir = argc > 4 ? argv[4] : (fs::path(work).parent_path() / "dos").string();
+    results = std::fopen(results_path.c_str(), "w");
+    if (results == nullptr)
+        std::fprintf(stderr, "kovbench: cannot write %s\n", results_path.c_str());
 
-    // Compression: sizes in-process, each member stored when compression does not shrink it.
+    std::printf("Corpus: %zu files, %.1f MB (%.1f MB text from %s and %s; binaries %s and %s)\n\n",
+                corpus.files.size(), corpus.bytes / 1e6, corpus.text_bytes / 1e6, text_roots[0], text_roots[1],
+                binaries[0], binaries[1]);
+    record("corpus_files", uint64_t(corpus.files.size()));
+    record("corpus_bytes", corpus.bytes);
+
+    // ---- compression ----
+    // Sizes in-process, each member stored when compression does not shrink it.
     std::vector<Bytes> packed[4];
     uint64_t packed_bytes[4] = {};
     double packed_seconds[4] = {};
@@ -319,73 +452,177 @@ int main(int argc, char **argv)
     double gzip_seconds[10] = {};
     for (int level : {6, 9}) {
         std::string out = work + "/corpus.gz";
-        gzip_seconds[level] = run_command({"gzip", "-c", "-n", "-" + std::to_string(level)}, corpus.paths, out);
+        gzip_seconds[level] =
+            seconds([&] { run_command({"gzip", "-c", "-n", "-" + std::to_string(level)}, corpus.paths, out); });
         gzip_bytes[level] = file_size(out) - 18 * corpus.files.size();
     }
-    std::string archive = work + "/corpus.kov";
-    std::vector<std::string> m3_command = {kovpack, "create", "-m", "3", archive};
-    double kovpack_m3_seconds = run_command(m3_command, corpus.paths, "");
 
-    // Decoding.
-    PackedCorpus ours = write_packed(corpus, packed[1], work + "/members.bin");
+    // The whole program; -m1 is slow, so one run each.
+    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    bool takes_threads = kovpack_takes_threads(kovpack, work, corpus.paths.front());
+    std::string archive = work + "/corpus.kov";
+    bool kovpack_good = true;
+    auto kovpack_create = [&](const std::vector<std::string> &options, int runs) {
+        std::vector<std::string> command = {kovpack, "create"};
+        command.insert(command.end(), options.begin(), options.end());
+        command.push_back(archive);
+        return seconds([&] { kovpack_good = run_command(command, corpus.paths, "") == 0 && kovpack_good; }, runs);
+    };
+    double m1_one_seconds, m1_all_seconds;
+    uint64_t m1_archive_bytes;
+    std::string m1_one_label, m1_all_label, threads_note;
+    if (takes_threads) {
+        m1_one_seconds = kovpack_create({"-m", "1", "-j", "1"}, 1);
+        m1_archive_bytes = file_size(archive);
+        m1_all_seconds = kovpack_create({"-m", "1", "-j", std::to_string(threads)}, 1);
+        m1_one_label = "kovpack create -m 1 -j 1";
+        m1_all_label = "kovpack create -m 1 -j " + std::to_string(threads);
+    } else {
+        m1_one_seconds = m1_all_seconds = kovpack_create({"-m", "1"}, 1);
+        m1_archive_bytes = file_size(archive);
+        m1_one_label = m1_all_label = "kovpack create -m 1";
+        threads_note = "(no -j yet: one run for both)";
+    }
+    double m2_seconds = kovpack_create({"-m", "2"}, repeats);
+    uint64_t m2_archive_bytes = file_size(archive);
+    double m3_seconds = kovpack_create({"-m", "3"}, repeats);
+    uint64_t m3_archive_bytes = file_size(archive);
+
+    std::printf("  %-40s %12s %10s\n", "", "bytes", "MB/s");
+    std::printf("Compression in-process (data bytes, corpus MB/s)\n");
+    table_line("kovpack -m1 (best)", packed_bytes[1], mb_per_s(corpus.bytes, packed_seconds[1]), "", "m1_bytes",
+               "m1_inprocess_mbps");
+    table_line("kovpack -m2 (lazy)", packed_bytes[2], mb_per_s(corpus.bytes, packed_seconds[2]), "", "m2_bytes",
+               "m2_inprocess_mbps");
+    table_line("kovpack -m3 (fast)", packed_bytes[3], mb_per_s(corpus.bytes, packed_seconds[3]), "", "m3_bytes",
+               "m3_inprocess_mbps");
+    table_line("gzip -9", gzip_bytes[9], mb_per_s(corpus.bytes, gzip_seconds[9]), "(whole program, one thread)",
+               "gzip9_bytes", "gzip9_mbps");
+    table_line("gzip -6", gzip_bytes[6], mb_per_s(corpus.bytes, gzip_seconds[6]), "(whole program, one thread)",
+               "gzip6_bytes", "gzip6_mbps");
+    double against_gzip = 100.0 * (double(packed_bytes[1]) - double(gzip_bytes[9])) / double(gzip_bytes[9]);
+    std::printf("  -m1 against gzip -9: %+.2f%%\n", against_gzip);
+    record("m1_vs_gzip9_percent", against_gzip, "%+.2f");
+    std::printf("Compression by the whole program (archive bytes with headers, corpus MB/s)\n");
+    table_line(m1_one_label.c_str(), m1_archive_bytes, mb_per_s(corpus.bytes, m1_one_seconds), threads_note,
+               "m1_archive_bytes", "m1_mbps_1thread");
+    table_line(m1_all_label.c_str(), m1_archive_bytes, mb_per_s(corpus.bytes, m1_all_seconds), threads_note, "",
+               "m1_mbps_all_threads");
+    table_line("kovpack create -m 2", m2_archive_bytes, mb_per_s(corpus.bytes, m2_seconds), "", "m2_archive_bytes",
+               "m2_mbps");
+    table_line("kovpack create -m 3", m3_archive_bytes, mb_per_s(corpus.bytes, m3_seconds), "", "m3_archive_bytes",
+               "m3_mbps");
+    if (!kovpack_good)
+        std::printf("  kovpack create FAILED\n");
+    record("kovpack_takes_threads", takes_threads ? "yes" : "no");
+    record("threads", uint64_t(threads));
+    std::printf("\n");
+
+    // ---- decoding, CRC-32 checked on every side ----
+    std::string members = memory_file(work, "members.bin");
+    PackedCorpus ours = write_packed(corpus, packed[1], members);
     bool ours_good = decode_all(ours);
-    double ours_seconds = seconds([&] { decode_all(ours); });
     std::vector<Bytes> gz = gzip_all(corpus, 9);
     bool zlib_good = inflate_all(corpus, gz, scratch);
-    double zlib_seconds = seconds([&] { inflate_all(corpus, gz, scratch); });
     bool libdeflate_good = libdeflate_all(corpus, gz, scratch);
-    double libdeflate_seconds = seconds([&] { libdeflate_all(corpus, gz, scratch); });
+    Comparison with_libdeflate = compare([&] { decode_all(ours); }, [&] { libdeflate_all(corpus, gz, scratch); });
+    Comparison with_zlib = compare([&] { decode_all(ours); }, [&] { inflate_all(corpus, gz, scratch); });
+    bool in_memory = members.rfind("/dev/shm/", 0) == 0;
+    std::printf("Decoding in memory (decoded MB/s, CRC-32 checked)%s\n",
+                in_memory ? "; ours reads a stream: its input is a file in /dev/shm" : "; ours reads a file from disk");
+    table_line("ours (decode_member, -m1 data)", corpus.bytes, mb_per_s(corpus.bytes, with_libdeflate.ours_seconds),
+               ours_good ? "" : "FAILED", "", "decode_ours_mbps");
+    table_line("libdeflate (gzip -9 data)", corpus.bytes, mb_per_s(corpus.bytes, with_libdeflate.theirs_seconds),
+               libdeflate_good ? "" : "FAILED", "", "decode_libdeflate_mbps");
+    table_line("zlib inflate (gzip -9 data)", corpus.bytes, mb_per_s(corpus.bytes, with_zlib.theirs_seconds),
+               zlib_good ? "" : "FAILED", "", "decode_zlib_mbps");
+    ratio_line("ours / libdeflate", with_libdeflate, "decode_vs_libdeflate");
+    ratio_line("ours / zlib", with_zlib, "decode_vs_zlib");
+    record("decode_input_in_memory", in_memory ? "yes" : "no");
+    fs::remove(members);
+    std::printf("\n");
 
-    // CRC-32 over the corpus in blocks of the decoder's window.
-    constexpr uint16_t block = 26624;
-    uint32_t ours_crc = 0, zlib_crc = 0;
-    double crc_seconds = seconds([&] {
-        for (const Bytes &f : corpus.files) {
-            crc_register = crc32_preset;
-            for (size_t at = 0; at < f.size(); at += block)
-                crc32_update(f.data() + at, uint16_t(std::min<size_t>(block, f.size() - at)));
-            ours_crc ^= crc_register;
-        }
-    });
+    // ---- CRC-32: each buffer in one call from the preset ----
+    Bytes joined;
+    for (const Bytes &f : corpus.files)
+        joined.insert(joined.end(), f.begin(), f.end());
+    std::vector<std::pair<const uint8_t *, uint32_t>> every_file;
+    for (const Bytes &f : corpus.files)
+        every_file.push_back({f.data(), uint32_t(f.size())});
+    uint32_t ours_check = 0, libdeflate_check = 0, zlib_check = 0;
+    for (const Bytes &f : corpus.files) {
+        ours_check ^= ~crc32_continue(crc32_preset, f.data(), uint32_t(f.size()));
+        libdeflate_check ^= libdeflate_crc32(0, f.data(), f.size());
+        zlib_check ^= uint32_t(crc32(0, f.data(), uInt(f.size())));
+    }
+    bool crc_good = ours_check == libdeflate_check && ours_check == zlib_check;
+    std::printf("CRC-32 (MB/s; ours crc32_continue, theirs libdeflate_crc32, on the same buffers)%s\n",
+                crc_good ? "" : " MISMATCH");
+    struct Size {
+        const char *label, *name;
+        uint32_t bytes;
+    };
+    const Size sizes[] = {{"4 KB buffers", "4k", 4096}, {"64 KB buffers", "64k", 65536}, {"1 MB buffers", "1m", 1 << 20}};
+    for (const Size &size : sizes) {
+        // The corpus's first bytes, one buffer after another within 1 MB, folded
+        // until some 32 MB have gone through.
+        std::vector<std::pair<const uint8_t *, uint32_t>> buffers;
+        for (uint32_t at = 0; at + size.bytes <= std::min<uint64_t>(joined.size(), 1 << 20); at += size.bytes)
+            buffers.push_back({joined.data() + at, size.bytes});
+        uint64_t per_round = uint64_t(buffers.size()) * size.bytes;
+        int rounds = int(std::max<uint64_t>(1, (32u << 20) / per_round));
+        Comparison c = compare([&] { crc_ours(buffers, rounds); }, [&] { crc_libdeflate(buffers, rounds); });
+        uint64_t total = per_round * uint64_t(rounds);
+        std::printf("  %-16s ours %8.0f  libdeflate %8.0f  ratio min %.2f, median %.2f\n", size.label,
+                    mb_per_s(total, c.ours_seconds), mb_per_s(total, c.theirs_seconds), c.ratio_min, c.ratio_median);
+        record(std::string("crc_ours_mbps_") + size.name, mb_per_s(total, c.ours_seconds), "%.0f");
+        record(std::string("crc_libdeflate_mbps_") + size.name, mb_per_s(total, c.theirs_seconds), "%.0f");
+        record(std::string("crc_") + size.name + "_ratio_min", c.ratio_min, "%.3f");
+        record(std::string("crc_") + size.name + "_ratio_median", c.ratio_median, "%.3f");
+    }
+    Comparison whole = compare([&] { crc_ours(every_file, 1); }, [&] { crc_libdeflate(every_file, 1); });
     double zlib_crc_seconds = seconds([&] {
-        for (const Bytes &f : corpus.files) {
-            uLong v = crc32(0, nullptr, 0);
-            for (size_t at = 0; at < f.size(); at += block)
-                v = crc32(v, f.data() + at, uInt(std::min<size_t>(block, f.size() - at)));
-            zlib_crc ^= uint32_t(~v);
-        }
+        uint32_t sum = 0;
+        for (const Bytes &f : corpus.files)
+            sum ^= uint32_t(crc32(0, f.data(), uInt(f.size())));
+        crc_sink = sum;
     });
+    std::printf("  %-16s ours %8.0f  libdeflate %8.0f  ratio min %.2f, median %.2f  (each file one buffer)\n",
+                "whole corpus", mb_per_s(corpus.bytes, whole.ours_seconds), mb_per_s(corpus.bytes, whole.theirs_seconds),
+                whole.ratio_min, whole.ratio_median);
+    std::printf("  %-16s zlib %8.0f\n", "whole corpus", mb_per_s(corpus.bytes, zlib_crc_seconds));
+    record("crc_ours_mbps", mb_per_s(corpus.bytes, whole.ours_seconds), "%.0f");
+    record("crc_libdeflate_mbps", mb_per_s(corpus.bytes, whole.theirs_seconds), "%.0f");
+    record("crc_corpus_ratio_min", whole.ratio_min, "%.3f");
+    record("crc_corpus_ratio_median", whole.ratio_median, "%.3f");
+    record("crc_zlib_mbps", mb_per_s(corpus.bytes, zlib_crc_seconds), "%.0f");
+    record("crc_check", crc_good ? "same" : "MISMATCH");
+    std::printf("\n");
 
+    // ---- the envelope check ----
     SealedCorpus sealed = write_sealed(corpus, work + "/sealed.kov");
     bool envelope_good = verify_sealed(sealed);
     double envelope_seconds = seconds([&] { verify_sealed(sealed); });
+    std::printf("Envelope check (MB/s of the file before the envelope, buffer of 8192 bytes)\n");
+    table_line("verify_envelope", sealed.position, mb_per_s(sealed.position, envelope_seconds),
+               envelope_good ? "" : "FAILED", "envelope_bytes", "envelope_mbps");
+    std::printf("\n");
 
-    std::printf("Corpus: %zu files, %.1f MB (%.1f MB text from %s and %s; binaries %s and %s)\n\n",
-                corpus.files.size(), corpus.bytes / 1e6, corpus.text_bytes / 1e6, text_roots[0], text_roots[1],
-                binaries[0], binaries[1]);
-    std::printf("%-34s %12s %10s  %s\n", "", "bytes", "MB/s", "");
-    auto line = [&](const char *what, uint64_t bytes, double mbs, const char *note) {
-        std::printf("%-34s %12llu %10.1f  %s\n", what, (unsigned long long)bytes, mbs, note);
-    };
-    std::printf("Compression (data bytes, corpus MB/s)\n");
-    line("  kovpack -m1 (best)", packed_bytes[1], mb_per_s(corpus.bytes, packed_seconds[1]), "");
-    line("  kovpack -m2 (lazy)", packed_bytes[2], mb_per_s(corpus.bytes, packed_seconds[2]), "");
-    line("  kovpack -m3 (fast)", packed_bytes[3], mb_per_s(corpus.bytes, packed_seconds[3]), "");
-    line("  gzip -9", gzip_bytes[9], mb_per_s(corpus.bytes, gzip_seconds[9]), "(whole program)");
-    line("  gzip -6", gzip_bytes[6], mb_per_s(corpus.bytes, gzip_seconds[6]), "(whole program)");
-    line("  kovpack create -m 3", file_size(archive), mb_per_s(corpus.bytes, kovpack_m3_seconds),
-         "(whole program, archive with headers)");
-    std::printf("  -m1 against gzip -9: %+.2f%%\n\n",
-                100.0 * (double(packed_bytes[1]) - double(gzip_bytes[9])) / double(gzip_bytes[9]));
-    std::printf("Decoding (decoded MB/s, CRC-32 included)\n");
-    line("  ours (decode_member, -m1 data)", corpus.bytes, mb_per_s(corpus.bytes, ours_seconds), ours_good ? "" : "FAILED");
-    line("  zlib inflate (gzip -9 data)", corpus.bytes, mb_per_s(corpus.bytes, zlib_seconds), zlib_good ? "" : "FAILED");
-    line("  libdeflate (gzip -9 data)", corpus.bytes, mb_per_s(corpus.bytes, libdeflate_seconds),
-         libdeflate_good ? "" : "FAILED");
-    std::printf("\nCRC-32 (MB/s, blocks of %u bytes)\n", block);
-    line("  ours (crc32_update)", corpus.bytes, mb_per_s(corpus.bytes, crc_seconds), ours_crc == zlib_crc ? "" : "MISMATCH");
-    line("  zlib crc32", corpus.bytes, mb_per_s(corpus.bytes, zlib_crc_seconds), "");
-    std::printf("\nEnvelope check (MB/s of the file before the envelope, buffer of 8192 bytes)\n");
-    line("  verify_envelope", sealed.position, mb_per_s(sealed.position, envelope_seconds), envelope_good ? "" : "FAILED");
-    return ours_good && zlib_good && libdeflate_good && ours_crc == zlib_crc && envelope_good ? 0 : 1;
+    // ---- the DOS programs ----
+    std::printf("DOS programs (bytes)\n");
+    for (const char *program : {"KOVSFXV", "KOVSFX"}) {
+        std::string path = dos_dir + "/" + program + ".EXE";
+        std::string name = std::string(program == std::string("KOVSFXV") ? "kovsfxv" : "kovsfx") + "_exe_bytes";
+        if (fs::exists(path)) {
+            std::printf("  %-40s %12llu\n", (std::string(program) + ".EXE").c_str(),
+                        (unsigned long long)fs::file_size(path));
+            record(name, uint64_t(fs::file_size(path)));
+        } else {
+            std::printf("  %-40s %12s\n", (std::string(program) + ".EXE").c_str(), "n/a");
+            record(name, "n/a");
+        }
+    }
+    if (results != nullptr)
+        std::fclose(results);
+    return ours_good && zlib_good && libdeflate_good && crc_good && kovpack_good && envelope_good ? 0 : 1;
 }

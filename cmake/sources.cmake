@@ -31,10 +31,12 @@ set(KOV_CORE_SOURCES
   src/run/memory.cpp
 )
 
-# The core's parts that differ by target. The host folds the CRC-32 sixteen bytes at
-# a time and decodes methods 1-3 with its wide-buffer loop; DOS runs the portable ones.
+# The core's parts that differ by target. The host folds the CRC-32 by carry-less
+# multiplication or sixteen bytes at a time and decodes methods 1-3 with its
+# wide-buffer loop; DOS runs the portable ones.
 # (The host's module call, host_module_call.cpp, is chosen in the top-level list.)
 set(KOV_CORE_HOST_SOURCES
+  src/archive/crc32_folding.cpp
   src/archive/crc32_update_wide.cpp
   src/decode/lz_wide_decoder.cpp
   src/decode/wide_bits.cpp

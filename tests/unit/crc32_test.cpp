@@ -1,38 +1,136 @@
-// crc32_test.cpp -- the build's crc32_update against the one-table step, for every
-// length and alignment a block can have.
+// crc32_test.cpp -- every CRC-32 form the processor has against a bit-at-a-time
+// reference, for every length up to a few lanes' worth of registers, every alignment
+// within a cache line and several presets; crc32_continue and crc32_update against
+// the same; the folding factors against their published values.
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "archive/crc32.h"
+#include "archive/crc32_forms.h"
 
 namespace {
 
-uint32_t stepwise(uint32_t value, const uint8_t *p, size_t n)
+uint32_t bitwise_crc(uint32_t value, const uint8_t *p, size_t n)
 {
-    for (size_t i = 0; i < n; ++i)
-        value = crc32_step(value, p[i]);
+    for (size_t i = 0; i < n; ++i) {
+        value ^= p[i];
+        for (int bit = 0; bit < 8; ++bit)
+            value = (value & 1u) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
+    }
     return value;
 }
 
-TEST(Crc32Update, MatchesTheTableStep)
+std::vector<uint8_t> random_bytes(size_t n, uint32_t seed)
 {
-    std::vector<uint8_t> data(70000);
-    std::mt19937 random(3);
-    for (uint8_t &b : data)
+    std::vector<uint8_t> bytes(n);
+    std::mt19937 random(seed);
+    for (uint8_t &b : bytes)
         b = uint8_t(random());
-    for (size_t start = 0; start < 20; ++start)
-        for (size_t length : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(17), size_t(100), size_t(26624),
-                              size_t(65535)}) {
-            crc_register = 0x12345678u + uint32_t(start);
-            crc32_update(data.data() + start, uint16_t(length));
-            EXPECT_EQ(crc_register, stepwise(0x12345678u + uint32_t(start), data.data() + start, length))
-                << start << "+" << length;
+    return bytes;
+}
+
+// Every length up to 1100 (past the widest form's smallest whole step and its ends),
+// then a stride that is prime to the lane sizes up to a few thousand.
+std::vector<uint32_t> tested_lengths()
+{
+    std::vector<uint32_t> lengths;
+    for (uint32_t n = 0; n <= 1100; ++n)
+        lengths.push_back(n);
+    for (uint32_t n = 1101; n <= 4200; n += 37)
+        lengths.push_back(n);
+    return lengths;
+}
+
+const uint32_t presets[] = {0u, crc32_preset, 0x9E3779B9u};
+constexpr uint32_t alignments = 64;
+
+class Crc32Forms : public testing::TestWithParam<uint16_t> {};
+
+TEST_P(Crc32Forms, MatchTheBitwiseReferenceAtEveryLengthAndAlignment)
+{
+    const Crc32Form &form = crc32_forms[GetParam()];
+    if (!form.processor_has())
+        GTEST_SKIP() << "the processor lacks " << form.name;
+
+    const std::vector<uint32_t> lengths = tested_lengths();
+    const std::vector<uint8_t> data = random_bytes(alignments + lengths.back(), 3);
+    for (uint32_t preset : presets)
+        for (uint32_t start = 0; start < alignments; ++start) {
+            // The reference for every prefix of the data at this start, in one pass.
+            std::vector<uint32_t> expected(lengths.back() + 1);
+            expected[0] = preset;
+            for (uint32_t n = 0; n < lengths.back(); ++n)
+                expected[n + 1] = bitwise_crc(expected[n], &data[start + n], 1);
+            for (uint32_t n : lengths)
+                ASSERT_EQ(form.fold(preset, &data[start], n), expected[n])
+                    << form.name << ": preset " << preset << ", start " << start << ", length " << n;
         }
+}
+
+TEST_P(Crc32Forms, FoldALargeBufferInOneCall)
+{
+    const Crc32Form &form = crc32_forms[GetParam()];
+    if (!form.processor_has())
+        GTEST_SKIP() << "the processor lacks " << form.name;
+    const std::vector<uint8_t> data = random_bytes(300001, 7);
+    EXPECT_EQ(form.fold(crc32_preset, data.data(), uint32_t(data.size())),
+              bitwise_crc(crc32_preset, data.data(), data.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, Crc32Forms, testing::Range<uint16_t>(0, crc32_form_count),
+                         [](const testing::TestParamInfo<uint16_t> &info) {
+                             return std::string(crc32_forms[info.param].name);
+                         });
+
+TEST(Crc32Continue, MatchesTheReferenceAndTheStandardCheckValue)
+{
+    const std::vector<uint8_t> data = random_bytes(70000, 5);
+    for (size_t start = 0; start < 20; ++start)
+        for (uint32_t length : {0u, 1u, 15u, 16u, 17u, 100u, 26624u, 65535u, 69980u})
+            EXPECT_EQ(crc32_continue(0x12345678u, &data[start], length), bitwise_crc(0x12345678u, &data[start], length))
+                << start << "+" << length;
+    EXPECT_EQ(~crc32_continue(crc32_preset, "123456789", 9), 0xCBF43926u);
+}
+
+TEST(Crc32Continue, SplitAnywhereGivesTheSameValue)
+{
+    const std::vector<uint8_t> data = random_bytes(5000, 9);
+    const uint32_t whole = crc32_continue(crc32_preset, data.data(), 5000);
+    for (uint32_t split : {0u, 1u, 63u, 64u, 1000u, 4097u, 5000u})
+        EXPECT_EQ(crc32_continue(crc32_continue(crc32_preset, data.data(), split), &data[split], 5000 - split), whole)
+            << split;
+}
+
+TEST(Crc32Update, FoldsIntoTheRegisterAsContinueDoes)
+{
+    const std::vector<uint8_t> data = random_bytes(65535, 11);
+    for (uint16_t length : {uint16_t(0), uint16_t(9), uint16_t(26624), uint16_t(65535)}) {
+        crc_register = 0xCAFEF00Du;
+        crc32_update(data.data() + 1, length);
+        EXPECT_EQ(crc_register, bitwise_crc(0xCAFEF00Du, data.data() + 1, length)) << length;
+    }
+    // The one-step form over the table that build_crc32_table fills.
+    build_crc32_table();
+    EXPECT_EQ(crc32_step(0x12345678u, 0xA5), bitwise_crc(0x12345678u, (const uint8_t *)"\xA5", 1));
     crc_register = crc32_preset;
-    crc32_update("123456789", 9);
-    EXPECT_EQ(~crc_register, 0xCBF43926u);  // the standard check value
+}
+
+// The factors as Intel's paper prints them for this polynomial (its k1 to k6, mu and P').
+TEST(Crc32FoldFactors, AreThePublishedConstants)
+{
+    struct Case {
+        uint32_t power;
+        uint64_t factor;
+    };
+    const Case cases[] = {{4 * 128 + 32, 0x154442BD4u}, {4 * 128 - 32, 0x1C6E41596u}, {128 + 32, 0x1751997D0u},
+                          {128 - 32, 0x0CCAA009Eu},     {64, 0x163CD6124u}};
+    for (const Case &c : cases)
+        EXPECT_EQ(crc32_fold_factor(c.power), c.factor) << "x^" << c.power;
+    EXPECT_EQ(crc32_barrett_factor(), 0x1F7011641u);
+    EXPECT_EQ(crc32_polynomial_factor, 0x1DB710641u);
 }
 
 }  // namespace

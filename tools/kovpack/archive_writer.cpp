@@ -1,6 +1,8 @@
 // archive_writer.cpp -- header records and archives, assembled in memory.
 #include "archive_writer.h"
 
+#include <algorithm>
+
 #include "archive/crc32.h"
 
 namespace kov {
@@ -35,14 +37,15 @@ uint16_t default_entry_position(const std::string &name)
 
 uint32_t crc32_of(const uint8_t *data, size_t size, uint32_t preset)
 {
-    // The core's table, built at the first use (scenarios make archives while the
-    // program starts).
-    static const bool table_built = (build_crc32_table(), true);
-    (void)table_built;
-    uint32_t v = preset;
-    for (size_t i = 0; i < size; ++i)
-        v = crc32_step(v, data[i]);
-    return v;
+    // The core's fold: no table to build first, safe from any thread.
+    uint32_t value = preset;
+    for (size_t left = size; left != 0;) {
+        uint32_t part = uint32_t(std::min<size_t>(left, 0x80000000u));
+        value = crc32_continue(value, data, part);
+        data += part;
+        left -= part;
+    }
+    return value;
 }
 
 uint32_t crc32_of(const Bytes &data) { return ~crc32_of(data.data(), data.size()); }
