@@ -13,7 +13,7 @@ static_assert(offsetof(Registers, ax) == 0 && offsetof(Registers, di) == 20 && o
 
 // INT 21h with the registers of r. EBP addresses r through SS, which stays the data
 // segment while DS is loaded from r for the call.
-__attribute__((naked)) void dos_call(Registers &)
+__attribute__((naked)) STACK_ARGUMENTS void dos_call(Registers &)
 {
     asm volatile(R"(
         pushl %ebp
@@ -60,7 +60,7 @@ __attribute__((naked)) void dos_call(Registers &)
     )");
 }
 
-__attribute__((naked)) uint8_t call_case_map(uint32_t, uint8_t)
+__attribute__((naked)) STACK_ARGUMENTS uint8_t call_case_map(uint32_t, uint8_t)
 {
     asm volatile(R"(
         pushl %ebp

@@ -16,6 +16,14 @@ extern uint16_t dos_data_segment;
 // The version DOS reported at start-up (30h).
 extern DosVersion reported_dos_version;
 
+// Functions that assembly calls or that are assembly take their arguments on the
+// stack, whatever convention the rest of the program is built with.
+#if defined(__i386__)
+#define STACK_ARGUMENTS __attribute__((regparm(0)))
+#else
+#define STACK_ARGUMENTS
+#endif
+
 struct Registers {
     uintptr_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0;
     uint16_t ds = dos_data_segment;  // another segment only for far buffers
@@ -24,12 +32,12 @@ struct Registers {
 };
 
 // INT 21h. On return ax..di hold the 16-bit results, carry the carry flag.
-void dos_call(Registers &r);
+STACK_ARGUMENTS void dos_call(Registers &r);
 // 3Fh (read) or 40h (write) of count bytes at segment:offset; bytes moved, -1 on an
 // error. A write of 0 bytes is never issued: DOS would cut the file there.
 int32_t handle_transfer(uint16_t function, int16_t handle, uint16_t segment, uintptr_t offset, uint16_t count);
 // Calls the country case-map routine (a far address, segment high) with c in AL.
-uint8_t call_case_map(uint32_t routine, uint8_t c);
+STACK_ARGUMENTS uint8_t call_case_map(uint32_t routine, uint8_t c);
 // The INT 24h entry that answers every critical error with "fail" (segment high).
 uint32_t fail_critical_errors_entry();
 

@@ -12,7 +12,7 @@ extern "C" {
 // Enters the module at segment:entry with DS = ES = SS = segment, SP = stack and
 // CX:DX = our data segment:request; returns once the module has jumped to
 // dos16_module_return.
-void dos16_enter_module(uint32_t segment, uint32_t entry, uint32_t stack, uint32_t request);
+STACK_ARGUMENTS void dos16_enter_module(uint32_t segment, uint32_t entry, uint32_t stack, uint32_t request);
 extern char dos16_module_return[];
 uint16_t dos16_code_segment();
 }

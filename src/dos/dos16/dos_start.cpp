@@ -14,8 +14,8 @@
 extern "C" {
 extern uint8_t __bss_start[], __bss_end[];
 extern void (*__init_array_start[])(), (*__init_array_end[])();
-[[noreturn]] void dos16_start(uint32_t psp);
-void dos16_store_data_segment(uint16_t segment);
+[[noreturn]] STACK_ARGUMENTS void dos16_start(uint32_t psp);
+STACK_ARGUMENTS void dos16_store_data_segment(uint16_t segment);
 }
 
 extern "C" __attribute__((naked, section(".text.dos16_entry"))) void dos16_entry()
@@ -150,7 +150,7 @@ int split_command_tail()
 
 }  // namespace
 
-extern "C" void dos16_start(uint32_t psp)
+extern "C" STACK_ARGUMENTS void dos16_start(uint32_t psp)
 {
     dos_psp_segment = (uint16_t)psp;
     dos_data_segment = current_data_segment();

@@ -21,10 +21,10 @@ extern "C" {
 // Entries and data words in the code segment (below).
 extern char dos16_break_entry[], dos16_ignore_entry[], dos16_fail_entry[], dos16_critical_entry[];
 [[noreturn]] void dos16_return_break_to_dos();
-void dos16_store_data_segment(uint16_t segment);
+STACK_ARGUMENTS void dos16_store_data_segment(uint16_t segment);
 uint16_t dos16_code_segment();
 void dos16_on_break();
-uint8_t dos16_on_critical_error(uint32_t ax, uint32_t di, uint32_t bp, uint32_t si);
+STACK_ARGUMENTS uint8_t dos16_on_critical_error(uint32_t ax, uint32_t di, uint32_t bp, uint32_t si);
 }
 
 asm(R"(
@@ -312,7 +312,7 @@ extern "C" void dos16_on_break()
     in_break_entry = false;
 }
 
-extern "C" uint8_t dos16_on_critical_error(uint32_t ax, uint32_t di, uint32_t bp, uint32_t si)
+extern "C" STACK_ARGUMENTS uint8_t dos16_on_critical_error(uint32_t ax, uint32_t di, uint32_t bp, uint32_t si)
 {
     CriticalError error;
     error.error_class = (uint8_t)(ax >> 8);

@@ -8,5 +8,5 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(KOV_TARGET dos16 CACHE STRING "build target" FORCE)
 
 set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fno-pic -fno-stack-protector -fcf-protection=none \
--fno-asynchronous-unwind-tables -fno-unwind-tables -fno-threadsafe-statics -mpreferred-stack-boundary=2 -mno-80387 \
+-fno-asynchronous-unwind-tables -fno-unwind-tables -fno-threadsafe-statics -mpreferred-stack-boundary=2 -mregparm=3 -mno-80387 \
 -ffunction-sections -fdata-sections")
