@@ -94,7 +94,6 @@ std::string padded(const std::string &path)
 Scenario compact(Scenario s)
 {
     s.program = Program::compact;
-    s.target = Target::host_only;  // until KOVSFX.EXE fits below its 30000-byte bound
     return s;
 }
 

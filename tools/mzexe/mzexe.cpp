@@ -1,8 +1,9 @@
 // mzexe.cpp -- turns the linked ELF image of a real-mode program into an MZ EXE, and
 // reports its segment figures.
 //
-//   mzexe ELF EXE          write the EXE
-//   mzexe --size ELF...    code, data, bss, stack and near heap bytes of each program
+//   mzexe ELF EXE [--pack STUB]      write the EXE (packed behind the unpacking stub)
+//   mzexe --size [--pack STUB] ELF...  code, data, bss, stack and near heap bytes of
+//                                      each program, and its EXE's size
 //
 // The linker script (src/dos/dos16/dos16.ld) places the code at file offset 0 and the
 // data segment on the next paragraph. The EXE needs no relocations: the loader's SS
@@ -20,6 +21,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "image_packer.h"
 
 namespace {
 
@@ -139,30 +142,100 @@ Bytes make_exe(const Program &p)
     return exe;
 }
 
+// The stub's parameter words (unpack_stub.asm), after its two-byte jump.
+enum StubParameter : uint32_t {
+    stub_image_paragraphs = 2,
+    stub_copy_bytes = 4,
+    stub_packed_start = 6,
+    stub_entry_ip = 8,
+    stub_entry_cs = 10,
+    stub_stack_sp = 12,
+    stub_stack_ss = 14,
+    stub_parameters_end = 16
+};
+
+// The EXE packed: the stub and the packed load image, which the stub unpacks to the
+// load address before it starts the program with the plain EXE's registers. The
+// allocation still covers the whole data segment.
+Bytes pack_exe(const Bytes &plain, Bytes stub)
+{
+    if (stub.size() < stub_parameters_end || stub[0] != 0xEB)
+        throw std::runtime_error("not the unpacking stub");
+    Bytes image(plain.begin() + header_bytes, plain.end());
+    Bytes packed = mz::pack_image(image);
+    if (mz::unpack_image(packed) != image)
+        throw std::runtime_error("the packed image does not unpack to itself");
+    uint32_t image_paragraphs = (uint32_t(image.size()) + 15) / 16;
+    uint32_t copy = uint32_t(stub.size() + packed.size());
+    if (copy > image.size())
+        throw std::runtime_error("packing would not make the program smaller");
+    put16(stub, stub_image_paragraphs, image_paragraphs);
+    put16(stub, stub_copy_bytes, copy);
+    put16(stub, stub_packed_start, uint32_t(stub.size()));
+    put16(stub, stub_entry_ip, get16(plain, 20));
+    put16(stub, stub_entry_cs, get16(plain, 22));
+    put16(stub, stub_stack_sp, get16(plain, 16));
+    put16(stub, stub_stack_ss, get16(plain, 14));
+    uint32_t file_bytes = header_bytes + copy;
+    // The memory the plain program asks for, past its load image, from the packed one.
+    uint32_t memory_paragraphs = image_paragraphs + get16(plain, 10);
+    uint32_t extra_paragraphs = memory_paragraphs - (copy + 15) / 16;
+    Bytes exe(plain.begin(), plain.begin() + header_bytes);
+    put16(exe, 2, file_bytes % 512);
+    put16(exe, 4, (file_bytes + 511) / 512);
+    put16(exe, 10, extra_paragraphs);
+    put16(exe, 12, extra_paragraphs);
+    put16(exe, 20, 0);  // the stub's entry: CS:0
+    put16(exe, 22, 0);
+    exe.insert(exe.end(), stub.begin(), stub.end());
+    exe.insert(exe.end(), packed.begin(), packed.end());
+    return exe;
+}
+
+Bytes read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     try {
         if (argc >= 3 && std::string(argv[1]) == "--size") {
-            std::printf("%-12s %8s %8s %8s %8s %10s %8s\n", "program", "code", "data", "bss", "stack", "near heap",
-                        "EXE");
-            for (int i = 2; i < argc; ++i) {
+            int first = 2;
+            Bytes stub;
+            if (argc >= 5 && std::string(argv[2]) == "--pack") {
+                stub = read_file(argv[3]);
+                first = 4;
+            }
+            std::printf("%-12s %8s %8s %8s %8s %10s %8s %8s\n", "program", "code", "data", "bss", "stack", "near heap",
+                        "image", "EXE");
+            for (int i = first; i < argc; ++i) {
                 Program p = read_elf(argv[i]);
                 Figures f = figures_of(p);
                 std::string name = argv[i];
                 name = name.substr(name.find_last_of('/') + 1);
                 name = name.substr(0, name.find('.'));
-                std::printf("%-12s %8u %8u %8u %8u %10u %8zu\n", name.c_str(), f.code, f.data, f.bss, f.stack, f.heap,
-                            make_exe(p).size());
+                Bytes exe = make_exe(p);
+                size_t plain = exe.size();
+                if (!stub.empty())
+                    exe = pack_exe(exe, stub);
+                std::printf("%-12s %8u %8u %8u %8u %10u %8zu %8zu\n", name.c_str(), f.code, f.data, f.bss, f.stack,
+                            f.heap, plain, exe.size());
             }
             return 0;
         }
-        if (argc != 3) {
-            std::cerr << "usage: mzexe ELF EXE | mzexe --size ELF...\n";
+        if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--pack")) {
+            std::cerr << "usage: mzexe ELF EXE [--pack STUB] | mzexe --size [--pack STUB] ELF...\n";
             return 2;
         }
         Bytes exe = make_exe(read_elf(argv[1]));
+        if (argc == 5)
+            exe = pack_exe(exe, read_file(argv[4]));
         std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char *>(exe.data()), std::streamsize(exe.size()));
         if (!out)
