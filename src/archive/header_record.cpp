@@ -3,6 +3,7 @@
 
 #include "archive/archive_format.h"
 #include "archive/crc32.h"
+#include "archive/current_header.h"
 #include "dos/text.h"
 
 uint8_t *header_buffer;
@@ -58,4 +59,23 @@ uint16_t record_text_length(uint16_t offset)
     while (offset + length < basic_header_size && header_buffer[offset + length] != 0)
         ++length;
     return length;
+}
+
+void read_fixed_fields(FileHeader &h)
+{
+    h.first_header_size = record_field8(0);
+    h.archiver_version = record_field8(1);
+    h.min_version_to_extract = record_field8(2);
+    h.host_os = record_field8(3);
+    h.flags = record_field8(4);
+    h.method = record_field8(5);
+    h.file_type = record_field8(6);
+    h.password_modifier = record_field8(7);
+    h.stamp = record_field32(8);
+    h.compressed_size = (int32_t)record_field32(12);
+    h.original_size = (int32_t)record_field32(16);
+    h.file_crc = record_field32(20);
+    h.entry_name_position = record_field16(24);
+    h.file_attributes = record_field16(26);
+    h.garbled = (h.flags & flag_garbled) ? 1 : 0;
 }

@@ -10,6 +10,7 @@
 
 #include "archive/archive_format.h"
 #include "dos/stream.h"
+#include "dos/text.h"
 
 // The largest basic header, and room for every fixed field of a shorter one.
 constexpr uint16_t header_buffer_size = max_basic_header_size + fixed_header_size_extended;
@@ -36,15 +37,25 @@ RecordStatus read_header_record(Stream *stream);
 // file ends inside them.
 bool skip_extended_headers(Stream *stream);
 
-// Fixed fields of the basic header (offsets below 34), little-endian; 0 past its end.
+// Fixed fields of the basic header (offsets below 34), little-endian as both
+// targets are; 0 past its end.
 inline uint8_t record_field8(uint16_t offset) { return header_buffer[offset]; }
 inline uint16_t record_field16(uint16_t offset)
 {
-    return (uint16_t)(header_buffer[offset] | (header_buffer[offset + 1u] << 8));
+    uint16_t value;
+    __builtin_memcpy(&value, header_buffer + offset, 2);
+    return value;
 }
 inline uint32_t record_field32(uint16_t offset)
 {
-    return record_field16(offset) | ((uint32_t)record_field16(offset + 2u) << 16);
+    uint32_t value;
+    __builtin_memcpy(&value, header_buffer + offset, 4);
+    return value;
 }
+
+struct FileHeader;
+// The fixed fields both readers take from the first 28 bytes of the basic header,
+// and the garbled flag; the rest of the header is the reader's.
+void read_fixed_fields(FileHeader &header);
 // Length of the zero-terminated text at offset, stopping at the basic header's end.
 uint16_t record_text_length(uint16_t offset);

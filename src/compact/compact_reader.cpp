@@ -81,23 +81,9 @@ int read_next_header(bool main)
     case RecordStatus::bad_crc:
         fatal_error(Fatal::header_crc, "Header data error");
     }
-    header.first_header_size = record_field8(0);
-    header.archiver_version = record_field8(1);
-    header.min_version_to_extract = record_field8(2);
-    header.host_os = record_field8(3);
-    header.flags = record_field8(4);
-    header.method = record_field8(5);
-    header.file_type = record_field8(6);
-    header.password_modifier = record_field8(7);
-    header.stamp = record_field32(8);
-    header.compressed_size = (int32_t)record_field32(12);
-    header.original_size = (int32_t)record_field32(16);
-    header.file_crc = record_field32(20);
-    header.entry_name_position = record_field16(24);
-    header.file_attributes = record_field16(26);
+    read_fixed_fields(header);
     header.host_data = 0;
     header.extended_file_position = 0;
-    header.garbled = (header.flags & flag_garbled) ? 1 : 0;
 
     uint16_t name_start = header.first_header_size;
     uint16_t name_length = text_length(name_start, name_size);

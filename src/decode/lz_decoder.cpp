@@ -3,7 +3,6 @@
 
 #include "archive/current_header.h"
 #include "decode/bit_input.h"
-#include "decode/code_reading.h"
 #include "decode/code_tables.h"
 #include "dos/heap.h"
 #include "run/memory.h"
@@ -50,14 +49,12 @@ uint16_t next_symbol()
             return bad_symbol;
     }
     --block_remaining;
-    PortableBits bits;
-    return decode_symbol(bits, symbol_table, main_table_bits, symbol_lengths, main_symbols);
+    return decode_with_table(symbol_table, main_table_bits, symbol_lengths, main_symbols);
 }
 
 int32_t next_distance()
 {
-    PortableBits bits;
-    uint16_t code = decode_symbol(bits, small_table, small_table_bits, small_lengths, distance_symbols);
+    uint16_t code = decode_with_table(small_table, small_table_bits, small_lengths, distance_symbols);
     if (code == bad_symbol)
         return -1;
     if (code == 0)

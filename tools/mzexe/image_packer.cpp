@@ -1,9 +1,9 @@
 // image_packer.cpp -- the packer of DOS load images and its reference unpacker.
 //
-// The parse is optimal for the code's cost in bits: going backwards, each position
-// keeps the cheapest way to the end, over a literal and every match length the
-// hash chains find (the nearest offset for each length). The last-offset code is
-// used where the chosen parse happens to repeat an offset.
+// The parse looks for the fewest bits: going forwards, each position keeps the
+// cheapest way to reach it, over a literal and every match length the hash chains
+// find (the nearest offset for each length), and a match that repeats the offset of
+// that cheapest way costs the short last-offset code.
 #include "image_packer.h"
 
 #include <algorithm>
@@ -136,42 +136,63 @@ Bytes pack_image(const Bytes &image)
         previous[i] = head[key];
         head[key] = int32_t(i);
     }
-    // Backwards: the cheapest way from each position to the end.
-    std::vector<uint64_t> cost(n + 1, 0);
-    std::vector<Step> step(n);
-    for (size_t i = n; i-- > 0;) {
-        cost[i] = 9 + cost[i + 1];
-        step[i] = Step{};
+    // Forwards: the cheapest way to each position, and the offset its last match
+    // used, so that a match that repeats it is priced (and found) as the short code.
+    constexpr uint64_t unreached = ~uint64_t(0);
+    std::vector<uint64_t> cost(n + 1, unreached);
+    std::vector<uint32_t> last(n + 1, 0);
+    std::vector<Step> step(n + 1);  // the step that reaches each position
+    cost[0] = 0;
+    auto reach = [&](size_t from, uint32_t length, uint32_t offset, uint64_t c) {
+        if (c < cost[from + length]) {
+            cost[from + length] = c;
+            step[from + length] = Step{length, offset};
+            last[from + length] = offset != 0 ? offset : last[from];
+        }
+    };
+    for (size_t i = 0; i < n; ++i) {
+        reach(i, 1, 0, cost[i] + 9);
+        uint32_t rep = last[i];
+        if (rep != 0 && rep <= i) {
+            uint32_t length = 0;
+            while (i + length < n && length < longest_match && image[i - rep + length] == image[i + length])
+                ++length;
+            for (uint32_t l = 2; l <= length; ++l)
+                reach(i, l, rep, cost[i] + 1 + gamma_bits(1) + gamma_bits(l - 1));
+        }
         uint32_t shortest = 2;
         for (auto [length, offset] : found[i]) {
-            for (uint32_t l = shortest; l <= length; ++l) {
-                uint64_t c = match_bits(offset, l) + cost[i + l];
-                if (c < cost[i]) {
-                    cost[i] = c;
-                    step[i] = Step{l, offset};
-                }
-            }
+            for (uint32_t l = shortest; l <= length; ++l)
+                reach(i, l, offset, cost[i] + (offset == rep ? 1 + gamma_bits(1) + gamma_bits(l - 1)
+                                                               : match_bits(offset, l)));
             shortest = length + 1;
         }
     }
+    // The chosen steps, from the end back.
+    std::vector<Step> parse;
+    for (size_t i = n; i > 0; i -= step[i].length)
+        parse.push_back(step[i]);
+    std::reverse(parse.begin(), parse.end());
     Writer out;
     uint32_t last_offset = 0;
-    for (size_t i = 0; i < n; i += step[i].length) {
-        if (step[i].length == 1) {
+    size_t i = 0;
+    for (const Step &s : parse) {
+        if (s.length == 1) {
             out.bit(0);
-            out.byte(image[i]);
+            out.byte(image[i++]);
             continue;
         }
         out.bit(1);
-        if (step[i].offset == last_offset) {
+        if (s.offset == last_offset) {
             out.gamma(1);
         } else {
-            uint32_t v = step[i].offset - 1;
+            uint32_t v = s.offset - 1;
             out.gamma((v >> 8) + 2);
             out.byte(uint8_t(v));
-            last_offset = step[i].offset;
+            last_offset = s.offset;
         }
-        out.gamma(step[i].length - 1);
+        out.gamma(s.length - 1);
+        i += s.length;
     }
     out.bit(1);
     out.gamma(end_code);
