@@ -27,16 +27,6 @@ constexpr uint16_t directory_answer_size = 510;  // 509 characters and a backsla
 constexpr uint16_t damaged_pause_seconds = 5;
 char all_members[] = "*.*";
 
-// The part of a path after its last separator ('/' too, for the host's paths).
-const char *name_of(const char *path)
-{
-    const char *name = path;
-    for (const char *p = path; *p != '\0'; ++p)
-        if (*p == '\\' || *p == '/')
-            name = p + 1;
-    return name;
-}
-
 void choose_command()
 {
     command = 'E';
@@ -199,7 +189,7 @@ uint16_t compact_main(int argc, char **argv)
     build_crc32_table();
     allocate_buffers();
     find_own_executable();
-    program_name = name_of(archive_path);
+    program_name = text_name_part(archive_path);
     register_exit_handler(discard_partial_output);
     install_break_routine(on_break);
     for (int i = 1; i < argc; ++i)

@@ -45,12 +45,10 @@ void fatal_error(Fatal, const char *format, ...)
         show_banner();
         print("Processing archive: %s\n", archive_path);
     }
-    print_char('\n');
     va_list args;
     va_start(args, format);
-    format_to_stream(standard_output, format, args);
+    print_message_line(format, args);
     va_end(args);
-    print_char('\n');
     exit_run(1);
 }
 

@@ -196,3 +196,10 @@ void print_char(char c)
     if (standard_output != nullptr)
         stream_put(standard_output, c);
 }
+
+void print_message_line(const char *format, va_list args)
+{
+    print_char('\n');
+    format_to_stream(standard_output, format, args);
+    print_char('\n');
+}

@@ -18,6 +18,8 @@ uint16_t format_text_list(char *out, uint16_t size, const char *format, va_list 
 void format_to_stream(Stream *stream, const char *format, va_list args);
 
 // Standard output.
+// A fatal message as both self-extractors print it: a line feed, the message, a line feed.
+void print_message_line(const char *format, va_list args);
 void print(const char *format, ...);
 void print_text(const char *text);
 void print_char(char c);

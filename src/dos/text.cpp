@@ -71,3 +71,12 @@ void text_trim_blanks(char *text)
     memmove(text, text + start, length);
     text[length] = '\0';
 }
+
+const char *text_name_part(const char *path)
+{
+    const char *name = path;
+    for (const char *p = path; *p != '\0'; ++p)
+        if (*p == '\\' || *p == '/')
+            name = p + 1;
+    return name;
+}

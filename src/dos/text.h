@@ -23,5 +23,7 @@ bool text_prefix_equal_ignore_case(const char *a, const char *b, uint16_t count)
 int text_find(const char *text, char c);
 // Decimal number at the start of text (digits only), 32-bit; *end receives the first other character.
 uint32_t text_to_number(const char *text, const char **end);
+// The part of a path after its last '\' or '/' (all of it when there is none).
+const char *text_name_part(const char *path);
 // Removes leading and trailing blanks and tabs in place.
 void text_trim_blanks(char *text);

@@ -52,12 +52,10 @@ void fatal_error(Fatal kind, const char *format, ...)
     if (options.quiet == 2)
         reopen_standard_output("CON");
     show_banner();
-    print_char('\n');
     va_list args;
     va_start(args, format);
-    format_to_stream(standard_output, format, args);
+    print_message_line(format, args);
     va_end(args);
-    print_char('\n');
     set_exit_code(exit_code_of(kind));
     exit_process(exit_code);
 }

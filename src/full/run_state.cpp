@@ -5,6 +5,7 @@
 #include "archive/header_record.h"
 #include "dos/format.h"
 #include "dos/platform.h"
+#include "dos/text.h"
 #include "run/memory.h"
 
 uint16_t exit_code;
@@ -14,20 +15,6 @@ bool break_enabled = true;
 uint32_t start_clock;
 char *message_buffer;
 char *current_target;
-
-namespace {
-
-// The part of a path after its last separator.
-const char *program_name_of(const char *path)
-{
-    const char *name = path;
-    for (const char *p = path; *p != '\0'; ++p)
-        if (*p == '\\' || *p == '/')
-            name = p + 1;
-    return name;
-}
-
-}  // namespace
 
 void set_exit_code(uint16_t code)
 {
@@ -48,7 +35,7 @@ void show_banner()
     // The program name may be a long path: printed straight, never through message_buffer.
     print("KOVSFXV %s - KOV Archive Self-Extractor. %s -? for help.\n"
           "Copyright (c) 1991-1997 KOV Software. All rights reserved. %s\n",
-          program_version, program_name_of(archive_path != nullptr ? archive_path : ""), build_date);
+          program_version, text_name_part(archive_path != nullptr ? archive_path : ""), build_date);
     print_char('\n');
     banner_shown = true;
 }
