@@ -97,8 +97,13 @@ void ask_install_directory()
 
 void process_members()
 {
+    // A member carried from the last volume continues with this volume's first header.
+    bool carried_in = carry_waiting();
     while (read_header(false, archive_file, archive_path) == 1) {
         ++member_index;
+        if (carried_in && (header.flags & flag_extended_position) == 0)
+            abandon_carried_member();
+        carried_in = false;
         bool selected = select_member() != 0;
         switch (options.command) {
         case 'X':
@@ -125,6 +130,8 @@ void process_members()
             break;
         }
     }
+    if (carried_in)
+        abandon_carried_member();
 }
 
 void print_totals()

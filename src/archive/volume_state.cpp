@@ -2,7 +2,10 @@
 #include "archive/volume_state.h"
 
 #include "archive/current_header.h"
+#include "dos/file_services.h"
+#include "dos/format.h"
 #include "dos/text.h"
+#include "full/run_state.h"
 
 uint16_t volume_number;
 bool volume_continuing;
@@ -33,4 +36,31 @@ void apply_volume_name()
         return;
     archive_path[length - 2] = (char)('0' + volume_number / 10u);
     archive_path[length - 1] = (char)('0' + volume_number % 10u);
+}
+
+bool carry_waiting() { return volume_carry.carry_stream != nullptr || volume_carry.carry_failed; }
+
+void close_carried_member()
+{
+    volume_carry.carry_failed = false;
+    if (volume_carry.carry_stream == nullptr)
+        return;
+    close_stream(volume_carry.carry_stream);
+    volume_carry.carry_stream = nullptr;
+    char path[current_target_size];
+    far_string_copy_out(path, volume_carry.carry_path, sizeof path);
+    far_put8(volume_carry.carry_path, 0, 0);
+    set_file_time(path, volume_carry.carry_stamp);
+}
+
+void abandon_carried_member()
+{
+    if (volume_carry.carry_stream != nullptr) {
+        char path[current_target_size];
+        far_string_copy_out(path, volume_carry.carry_path, sizeof path);
+        print("%s is incomplete: its next part is missing\n", path);
+        set_exit_code(exit_crc_error);
+        ++error_count;
+    }
+    close_carried_member();
 }

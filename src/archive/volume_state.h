@@ -19,8 +19,20 @@ struct VolumeCarry {
     FarPtr carry_path;       // 512 bytes: its target path
     uint32_t carry_name_crc; // CRC-32 register of its name part (not complemented)
     uint32_t carry_stamp;    // its DOS date-time
+    // The member's last part failed its check and its file is gone: its further
+    // parts are skipped (carry_name_crc still names it).
+    bool carry_failed;
 };
 extern VolumeCarry volume_carry;
+
+// True while a member of an earlier volume waits for its next part.
+bool carry_waiting();
+// Closes the carried member's file and gives it its stamp; what was written stays.
+void close_carried_member();
+// The carried member gets no further part (the set ended, or the next volume does
+// not continue it): closed and stamped as it is, and reported as incomplete, an
+// error with the CRC error's exit code. A failed member is only forgotten.
+void abandon_carried_member();
 
 // The volume number named by the last two characters of a path: their leading
 // digits, plus 1.

@@ -37,6 +37,7 @@ bool next_volume_wanted()
 void process_volumes()
 {
     volume_carry.carry_stream = nullptr;
+    volume_carry.carry_failed = false;
     header.continues_next_volume = 0;
     volume_continuing = false;
     removable_volume = false;
@@ -54,25 +55,28 @@ void process_volumes()
     process_archive();
     removable_volume = is_removable_drive(archive_path);
     volume_continuing = true;
+    bool declined = false;
     while (main_header.more_volumes) {
         print_char('\a');
         if (!next_volume_wanted()) {
             set_exit_code(exit_stopped);
             ++error_count;
+            declined = true;
             break;
         }
         process_archive();
+        // A volume that holds no archive has lost the carried member's next part.
+        if (archive_start == -1)
+            abandon_carried_member();
     }
     if (volume_number > 1)
         print_char('\a');
-    if (volume_carry.carry_stream != nullptr) {
-        // The member's continuation never came: keep what was written, with its stamp.
-        close_stream(volume_carry.carry_stream);
-        volume_carry.carry_stream = nullptr;
-        char path[carry_path_size];
-        far_string_copy_out(path, volume_carry.carry_path, sizeof path);
-        set_file_time(path, volume_carry.carry_stamp);
-    }
+    // A declined volume keeps the member's first part with its stamp, so that a later
+    // run can append the rest; a set that ended without its next part is an error.
+    if (declined)
+        close_carried_member();
+    else
+        abandon_carried_member();
     far_release(volume_carry.carry_path);
     far_release(comment_buffer);
     volume_carry.carry_path = far_null();

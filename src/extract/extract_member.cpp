@@ -5,6 +5,7 @@
 #include "archive/archive_driver.h"
 #include "archive/crc32.h"
 #include "archive/current_header.h"
+#include "archive/volume_state.h"
 #include "crypt/decryption.h"
 #include "decode/member_decoder.h"
 #include "dos/file_services.h"
@@ -91,7 +92,7 @@ void announce()
         text_copy(shown_name, display_name(name_buffer), path_size);
         print("Extracting %s to %s", shown_name, display_name(current_target));
     }
-    if (header.flags & flag_extended_position)
+    if ((header.flags & flag_extended_position) && output_file != nullptr)
         print(" at position %ld", stream_tell(output_file));
     if (!dos_like_host(header.host_os) && header.file_type == type_binary)
         print_text(", Warning! Binary file from a different OS");
@@ -99,6 +100,67 @@ void announce()
 }
 
 bool data_verified() { return ~crc_register == header.file_crc && header.compressed_size == 0; }
+
+// The CRC-32 register (not complemented) of the member's name part, which ties the
+// parts of a member across volumes.
+uint32_t name_part_crc()
+{
+    uint32_t value = crc32_preset;
+    for (const char *c = name_buffer + header.entry_name_position; *c != '\0'; ++c)
+        value = crc32_step(value, (uint8_t)*c);
+    return value;
+}
+
+// A part met while an earlier part of a member waits for it must belong to it.
+void check_carried_name()
+{
+    if (name_part_crc() != volume_carry.carry_name_crc)
+        fatal_error(Fatal::failure, "Invalid multiple volume file sequence");
+}
+
+// The open output goes on into the next volume, whose part sets the stamp and the
+// attributes.
+void carry_output()
+{
+    volume_carry.carry_stream = output_file;
+    output_file = nullptr;
+    volume_carry.carry_name_crc = name_part_crc();
+    far_copy_in(volume_carry.carry_path, current_target, (uint16_t)(strlen(current_target) + 1u));
+    volume_carry.carry_stamp = header.stamp;
+    print_text("Continued on next volume, ");
+}
+
+// The target of a member that starts here: built, settled with the existing-file
+// policy and, for a file, opened. False when the member was skipped instead.
+bool prepare_output()
+{
+    // A target too long for the path buffers is treated like one that cannot be opened.
+    bool fits = build_target();
+    int policy = fits ? existing_file_policy(target_path) : policy_extract;
+    if (fits && policy == policy_skip) {
+        skip_member();
+        return false;
+    }
+    if (fits && policy == policy_skip_error) {
+        ++error_count;
+        skip_member();
+        return false;
+    }
+    if (fits && policy == policy_declined) {
+        if (options.yes_new_name) {
+            skip_member();
+            return false;
+        }
+        if (!new_filename_dialogue(target_path))
+            return false;
+    }
+    if (!fits && !handle_open_failure())
+        return false;
+    if ((header.file_type == type_binary || header.file_type == type_text) && !open_output())
+        return false;
+    text_copy(current_target, target_path, current_target_size);
+    return true;
+}
 
 void close_output()
 {
@@ -208,43 +270,47 @@ int extract_member()
     if (header.file_type == type_volume_label)
         return extract_volume_label();
 
-    // A target too long for the path buffers is treated like one that cannot be opened.
-    bool fits = build_target();
-    int policy = fits ? existing_file_policy(target_path) : policy_extract;
-    if (fits && policy == policy_skip) {
+    bool continuation = (header.flags & flag_extended_position) != 0;
+    if (continuation && volume_carry.carry_stream != nullptr) {
+        // Its earlier part was extracted in this run: write on into that stream.
+        check_carried_name();
+        far_string_copy_out(current_target, volume_carry.carry_path, current_target_size);
+        output_file = volume_carry.carry_stream;
+        volume_carry.carry_stream = nullptr;
+        far_put8(volume_carry.carry_path, 0, 0);
+    } else if (continuation && volume_carry.carry_failed) {
+        // Its earlier part failed and was deleted: the rest of the member goes too.
+        check_carried_name();
+        volume_carry.carry_failed = header.continues_next_volume != 0;
         skip_member();
         return 0;
-    }
-    if (fits && policy == policy_skip_error) {
-        ++error_count;
-        skip_member();
+    } else if (!prepare_output()) {
         return 0;
     }
-    if (fits && policy == policy_declined) {
-        if (options.yes_new_name) {
-            skip_member();
-            return 0;
-        }
-        if (!new_filename_dialogue(target_path))
-            return 0;
-    }
-    if (!fits && !handle_open_failure())
-        return 0;
-    if ((header.file_type == type_binary || header.file_type == type_text) && !open_output())
-        return 0;
-    text_copy(current_target, target_path, current_target_size);
 
     announce();
     if (header.garbled)
         prepare_decryption(header.password_modifier);
     decode_member();
 
-    close_output();
-    set_file_time(current_target, header.stamp);
-    if (dos_like_host(header.host_os))
-        set_attributes(current_target, header.file_attributes);
+    // Each part is checked on its own. A part that fails ends its member here
+    // (without -r its file is deleted below, so its stream must not go on into the
+    // next volume, whose parts of it are then skipped).
+    bool verified = data_verified();
+    if (header.continues_next_volume && output_file != nullptr && (verified || options.keep_partial)) {
+        carry_output();
+    } else {
+        if (header.continues_next_volume) {
+            volume_carry.carry_failed = true;
+            volume_carry.carry_name_crc = name_part_crc();
+        }
+        close_output();
+        set_file_time(current_target, header.stamp);
+        if (dos_like_host(header.host_os))
+            set_attributes(current_target, header.file_attributes);
+    }
 
-    if (data_verified()) {
+    if (verified) {
         print_text("OK        \n");
         current_target[0] = '\0';
         return 1;

@@ -41,6 +41,10 @@ STACK_ARGUMENTS uint8_t call_case_map(uint32_t routine, uint8_t c);
 // The INT 24h entry that answers every critical error with "fail" (segment high).
 uint32_t fail_critical_errors_entry();
 
+// Load and execute (4B00h) with DS:DX = program and ES:BX = parameters, the 4B00h
+// parameter block; waits for the child. False when DOS could not start it.
+bool dos_execute(const char *program, const void *parameters);
+
 // A long-name call: AX = function, carry set beforehand so that a DOS without the
 // 71xxh functions reads as a failure. Sets dos_error_number; true on success.
 bool lfn_call(uint16_t function, Registers &r);

@@ -25,6 +25,7 @@ STACK_ARGUMENTS void dos16_store_data_segment(uint16_t segment);
 uint16_t dos16_code_segment();
 void dos16_on_break();
 STACK_ARGUMENTS uint8_t dos16_on_critical_error(uint32_t ax, uint32_t di, uint32_t bp, uint32_t si);
+STACK_ARGUMENTS int32_t dos16_execute(const char *program, const void *parameters);
 }
 
 asm(R"(
@@ -39,6 +40,44 @@ dos16_break_sp:
 dos16_store_data_segment:
     movw 4(%esp), %ax
     movw %ax, %cs:dos16_cs_data_segment
+    retl
+
+# dos16_execute(program, parameters): 4B00h. The child may change every register,
+# their upper halves too, and DOS 2 keeps no SS:SP across it: the stack is kept in
+# the code segment and restored. EAX = 0 when the child ran, -1 when DOS refused.
+dos16_exec_ss:
+    .word 0
+dos16_exec_sp:
+    .word 0
+    .globl dos16_execute
+dos16_execute:
+    pushl %ebp
+    pushl %ebx
+    pushl %esi
+    pushl %edi
+    pushw %ds
+    pushw %es
+    movl 24(%esp), %edx
+    movl 28(%esp), %ebx
+    pushw %ss
+    popw %es
+    movw %ss, %cs:dos16_exec_ss
+    movw %sp, %cs:dos16_exec_sp
+    movw $0x4B00, %ax
+    int $0x21
+    cli
+    movw %cs:dos16_exec_ss, %ss
+    movw %cs:dos16_exec_sp, %sp
+    sti
+    cld
+    movzwl %sp, %esp
+    sbbl %eax, %eax
+    popw %es
+    popw %ds
+    popl %edi
+    popl %esi
+    popl %ebx
+    popl %ebp
     retl
 
     .globl dos16_code_segment
@@ -325,3 +364,5 @@ extern "C" STACK_ARGUMENTS uint8_t dos16_on_critical_error(uint32_t ax, uint32_t
     error.device_name[8] = '\0';
     return critical_routine != nullptr ? critical_routine(error) : (uint8_t)critical_fail;
 }
+
+bool dos_execute(const char *program, const void *parameters) { return dos16_execute(program, parameters) == 0; }
