@@ -1,6 +1,7 @@
 // core_reader.cpp -- kovpack reads archives with the self-extractors' own search and
 // record reader.
 #include "core_reader.h"
+#include "volume_split.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -82,11 +83,10 @@ bool next_record(Stream *stream, const std::string &path, int &result)
     return false;
 }
 
-}  // namespace
-
-int list_archive(const std::string &path)
+// Lists one file of a set; more tells whether its main header says another follows.
+int list_one(const std::string &path, bool &more)
 {
-    start_core();
+    more = false;
     Stream *stream = open_stream(path.c_str(), "rb");
     if (stream == nullptr) {
         std::fprintf(stderr, "kovpack: can't open %s\n", path.c_str());
@@ -115,6 +115,7 @@ int list_archive(const std::string &path)
         return 2;
     }
     uint8_t main_flags = record_field8(4);
+    more = (main_flags & flag_volume) != 0;
     std::printf("archive at offset %ld, created %s, encryption version %u%s%s\n", (long)start,
                 stamp_of(record_field32(8)).c_str(), unsigned(record_field16(28) & 0x0F),
                 (main_flags & flag_secured) ? ", secured" : "",
@@ -128,11 +129,32 @@ int list_archive(const std::string &path)
                     (long)compressed, unsigned(record_field8(5)), unsigned(record_field8(6)),
                     (unsigned long)record_field32(20), stamp_of(record_field32(8)).c_str(),
                     (record_field8(4) & flag_garbled) ? " garbled" : "");
+        if (record_field8(4) & flag_extended_position)
+            std::printf("  continued at position %lu\n", (unsigned long)record_field32(30));
+        if (record_field8(4) & flag_volume)
+            std::printf("  continues in the next volume\n");
         stream_seek(stream, (int32_t)compressed, seek_from_current);
         ++count;
     }
     std::printf("%u member(s)\n", count);
     stream_close(stream);
+    return result;
+}
+
+}  // namespace
+
+int list_archive(const std::string &path)
+{
+    start_core();
+    // A set is read volume by volume, for as long as each says another follows.
+    std::string name = path;
+    bool more = false;
+    int result = list_one(name, more);
+    for (unsigned volume = 2; result == 0 && more; ++volume) {
+        name = next_volume_name(name);
+        std::printf("\nvolume %u: %s\n", volume, name.c_str());
+        result = list_one(name, more);
+    }
     return result;
 }
 

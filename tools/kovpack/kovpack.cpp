@@ -3,7 +3,8 @@
 //   kovpack create [options] ARCHIVE INPUT...   pack files and folders (-m 0-3: method,
 //                                               --seal TEXT: a security envelope)
 //   kovpack join STUB ARCHIVE OUTPUT            stub + archive = self-extractor
-//   kovpack list FILE                           list an archive or a self-extractor
+//                                               --volume-size SIZE: volumes that span diskettes)
+//   kovpack list FILE                           list an archive, a self-extractor or a set
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "core_reader.h"
 #include "member_encryption.h"
 #include "seal.h"
+#include "volume_split.h"
 
 namespace fs = std::filesystem;
 using kov::Bytes;
@@ -40,6 +42,8 @@ void usage()
                  "      --module FILE  ... or with the encryption module FILE (needs -g)\n"
                  "      -m METHOD    0 store, 1 best compression (default), 2 lazy, 3 fast\n"
                  "      --seal TEXT  seal the output with a security envelope signed TEXT (at most 76 characters)\n"
+                 "      --volume-size SIZE  split into volumes of at most SIZE bytes (K, M; 360K 720K 1200K 1440K);\n"
+                 "                   ARCHIVE is the first, then its name with the last two characters 01, 02, ...\n"
                  "  kovpack join STUB ARCHIVE OUTPUT\n"
                  "  kovpack list FILE\n";
 }
@@ -116,32 +120,15 @@ std::string stored_name(const fs::path &relative, const PackOptions &options)
     return name;
 }
 
-void add_path(kov::ArchiveBuilder &builder, const fs::path &path, const fs::path &relative, const PackOptions &options)
+// A run of a member's content as stored: compressed and garbled as the options say.
+kov::MemberSpec encode_part(const kov::MemberSpec &fields, const Bytes &run, const PackOptions &options)
 {
-    bool directory = fs::is_directory(path);
-    kov::MemberSpec member;
-    member.name = stored_name(relative, options);
-    member.host_os = options.host_os;
-    if (member.name.find('/') != std::string::npos)
-        member.flags |= kov::flag_slash_separator;
-    member.stamp = stamp_of(path);
-    member.file_attributes = attributes_of(path, directory);
-    if (directory) {
-        member.file_type = kov::type_directory;
-        builder.add(member);
-        std::vector<fs::path> entries;
-        for (const fs::directory_entry &entry : fs::directory_iterator(path))
-            entries.push_back(entry.path());
-        std::sort(entries.begin(), entries.end());
-        for (const fs::path &entry : entries)
-            add_path(builder, entry, relative / entry.filename(), options);
-        return;
-    }
-    if (!read_file(path.string(), member.data))
-        throw std::runtime_error("can't read " + path.string());
-    member.file_type = is_text(member.name, options) ? kov::type_text : kov::type_binary;
+    kov::MemberSpec member = fields;
+    member.data = run;
+    if (member.file_type == kov::type_directory)
+        return member;
     if (options.method != 0) {
-        kov::MemberSpec packed = kov::compressed_member(member.name, member.data, options.method, !options.password.empty());
+        kov::MemberSpec packed = kov::compressed_member(member.name, run, options.method, !options.password.empty());
         member.method = packed.method;
         member.original_size = packed.original_size;
         member.file_crc = packed.file_crc;
@@ -153,7 +140,36 @@ void add_path(kov::ArchiveBuilder &builder, const fs::path &path, const fs::path
         member.flags |= kov::flag_garbled;
         options.encryption->encrypt(member);
     }
-    builder.add(member);
+    return member;
+}
+
+void add_path(std::vector<kov::SplitMember> &members, const fs::path &path, const fs::path &relative,
+              const PackOptions &options)
+{
+    bool directory = fs::is_directory(path);
+    kov::SplitMember entry;
+    kov::MemberSpec &member = entry.fields;
+    member.name = stored_name(relative, options);
+    member.host_os = options.host_os;
+    if (member.name.find('/') != std::string::npos)
+        member.flags |= kov::flag_slash_separator;
+    member.stamp = stamp_of(path);
+    member.file_attributes = attributes_of(path, directory);
+    if (directory) {
+        member.file_type = kov::type_directory;
+        members.push_back(entry);
+        std::vector<fs::path> entries;
+        for (const fs::directory_entry &item : fs::directory_iterator(path))
+            entries.push_back(item.path());
+        std::sort(entries.begin(), entries.end());
+        for (const fs::path &item : entries)
+            add_path(members, item, relative / item.filename(), options);
+        return;
+    }
+    if (!read_file(path.string(), entry.content))
+        throw std::runtime_error("can't read " + path.string());
+    member.file_type = is_text(member.name, options) ? kov::type_text : kov::type_binary;
+    members.push_back(std::move(entry));
 }
 
 int create(int argc, char **argv)
@@ -161,6 +177,7 @@ int create(int argc, char **argv)
     PackOptions options;
     std::string comment_file, stub;
     std::optional<std::string> seal_text;
+    std::optional<size_t> volume_size;
     int i = 0;
     for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
         std::string flag = argv[i];
@@ -185,6 +202,8 @@ int create(int argc, char **argv)
             options.method = uint8_t(value[0] - '0');
         else if (flag == "--seal")
             seal_text = value;
+        else if (flag == "--volume-size" && (volume_size = kov::parse_volume_size(value)))
+            ;
         else {
             usage();
             return 2;
@@ -214,7 +233,7 @@ int create(int argc, char **argv)
         }
         main.comment.assign(comment.begin(), comment.end());
     }
-    kov::ArchiveBuilder builder(main);
+    std::vector<kov::SplitMember> members;
     uint32_t newest = 0;
     for (; i < argc; ++i) {
         fs::path input = fs::path(argv[i]).lexically_normal();
@@ -223,29 +242,44 @@ int create(int argc, char **argv)
             return 2;
         }
         fs::path relative = input.filename().empty() ? input.parent_path().filename() : input.filename();
-        add_path(builder, input, relative, options);
+        add_path(members, input, relative, options);
         newest = std::max(newest, stamp_of(input));
     }
     // The archive's own stamps follow its newest input, so equal inputs give equal bytes.
-    builder.main.created = builder.main.modified = newest;
-    Bytes archive = builder.finish();
-    size_t stub_size = 0;
-    if (!stub.empty()) {
-        Bytes stub_bytes;
-        if (!read_file(stub, stub_bytes)) {
-            std::cerr << "kovpack: can't read " << stub << "\n";
+    main.created = main.modified = newest;
+    Bytes stub_bytes;
+    if (!stub.empty() && !read_file(stub, stub_bytes)) {
+        std::cerr << "kovpack: can't read " << stub << "\n";
+        return 2;
+    }
+    std::vector<Bytes> volumes;
+    if (volume_size) {
+        kov::VolumeLayout layout{*volume_size, stub_bytes.size(), seal_text ? size_t(envelope_block_size) : 0};
+        auto encode = [&options](const kov::MemberSpec &fields, const Bytes &run) {
+            return encode_part(fields, run, options);
+        };
+        volumes = kov::split_into_volumes(main, members, encode, layout);
+    } else {
+        kov::ArchiveBuilder builder(main);
+        for (const kov::SplitMember &member : members)
+            builder.add(encode_part(member.fields, member.content, options));
+        volumes.push_back(builder.finish());
+    }
+    // Every file is written once it is complete; sealing comes last, for each volume
+    // on its own, and covers every byte before the envelope, the stub's too.
+    std::string name = output;
+    for (size_t v = 0; v < volumes.size(); ++v) {
+        Bytes file = volumes[v];
+        size_t prefix = v == 0 ? stub_bytes.size() : 0;
+        if (v == 0 && !stub.empty())
+            file.insert(file.begin(), stub_bytes.begin(), stub_bytes.end());
+        if (seal_text)
+            kov::seal_file(file, prefix, *seal_text);
+        if (!write_file(name, file, v == 0 && !stub.empty())) {
+            std::cerr << "kovpack: can't write " << name << "\n";
             return 2;
         }
-        stub_size = stub_bytes.size();
-        stub_bytes.insert(stub_bytes.end(), archive.begin(), archive.end());
-        archive.swap(stub_bytes);
-    }
-    // Sealing comes last: the envelope covers every byte before it, the stub's too.
-    if (seal_text)
-        kov::seal_file(archive, stub_size, *seal_text);
-    if (!write_file(output, archive, !stub.empty())) {
-        std::cerr << "kovpack: can't write " << output << "\n";
-        return 2;
+        name = kov::next_volume_name(name);
     }
     return 0;
 }
