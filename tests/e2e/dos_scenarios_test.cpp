@@ -57,12 +57,16 @@ fs::path dos_path(const std::string &path)
 }
 
 // DOS names on disk; text files with CR LF; no stamps, attributes or host paths.
-FileRules dos_rules() { return FileRules{.on_disk = dos_path, .text_with_crlf = true, .host_checks = false}; }
+FileRules dos_rules()
+{
+    return FileRules{.on_disk = dos_path, .text_with_crlf = true, .host_checks = false, .display_program = DISPLOG_DOS};
+}
 
 struct Placed {
     size_t scenario;   // index in all_scenarios()
     fs::path sandbox;  // host folder of the scenario; the run happens in its RUN folder
     std::string dos_folder;
+    char drive = 'C';
     DosResult result;
     std::string session_error;
 };
@@ -110,8 +114,11 @@ private:
             Placed p;
             p.scenario = chosen[n];
             std::string folder = "S" + std::to_string(n);
-            p.sandbox = base / ("B" + std::to_string(session)) / folder;
+            // A scenario on a diskette lies below the folder the session mounts as A:.
+            bool diskette = all_scenarios()[p.scenario].on_diskette;
+            p.sandbox = base / ("B" + std::to_string(session)) / (diskette ? diskette_folder : "") / folder;
             p.dos_folder = "\\" + folder + "\\RUN";
+            p.drive = diskette ? 'A' : 'C';
             const Scenario &s = all_scenarios()[p.scenario];
             prepare_work_folder(s, p.sandbox / "RUN", s.program == Program::compact ? compact_stub : full_stub,
                                 dos_rules());
@@ -125,7 +132,7 @@ private:
                 std::vector<DosJob> jobs;
                 for (size_t index : batches[session]) {
                     const Scenario &s = all_scenarios()[placed_[index].scenario];
-                    jobs.push_back({placed_[index].dos_folder, "SFX.EXE", s.args, with_crlf(s.input)});
+                    jobs.push_back({placed_[index].dos_folder, "SFX.EXE", s.args, with_crlf(s.input), placed_[index].drive});
                 }
                 std::string error;
                 fs::path root = fs::canonical(base / ("B" + std::to_string(session)));
@@ -158,12 +165,15 @@ TEST_P(DosScenario, Runs)
                                                                  : placed->session_error)
                               << "\noutput so far:\n" << run.output;
     fs::path work = placed->sandbox / "RUN";
-    std::string dos_work = "C:" + placed->dos_folder + "\\";
+    std::string dos_work = std::string(1, placed->drive) + ":" + placed->dos_folder + "\\";
     std::string expected = with_crlf(replace_all(replace_all(s.output, "@SFX@", dos_work + "SFX.EXE"), "@DIR@", dos_work));
     EXPECT_EQ(run.output, expected);
     EXPECT_EQ(run.exit_code, std::min(s.exit_code, dos_exit_code_limit));
 
-    check_scenario_files(s, placed->sandbox, work, dos_rules());
+    FileRules rules = dos_rules();
+    rules.shown_sfx = dos_work + "SFX.EXE";
+    rules.shown_dir = dos_work;
+    check_scenario_files(s, placed->sandbox, work, rules);
 }
 
 std::vector<size_t> dos_scenarios()

@@ -33,10 +33,14 @@ TEST_P(HostScenario, Runs)
     const char *stub_path = s.program == Program::compact ? KOVSFX_HOST : KOVSFXV_HOST;
     std::string stub = read_text_file(stub_path);
     ASSERT_FALSE(stub.empty()) << "no host stub at " << stub_path;
-    FileRules rules{.on_disk = [](const std::string &path) { return fs::path(path); }, .host_checks = true};
+    std::string sfx = (work / "SFX.EXE").string();
+    FileRules rules{.on_disk = [](const std::string &path) { return fs::path(path); },
+                    .host_checks = true,
+                    .display_program = DISPLAY_LOG_HOST,
+                    .shown_sfx = sfx,
+                    .shown_dir = work.string() + "/"};
     prepare_work_folder(s, work, stub, rules);
 
-    std::string sfx = (work / "SFX.EXE").string();
     RunResult run = run_program(sfx, s.args, work.string(), s.input);
     ASSERT_FALSE(run.timed_out) << "output so far:\n" << run.output;
     std::string expected = replace_all(replace_all(s.output, "@SFX@", sfx), "@DIR@", work.string() + "/");

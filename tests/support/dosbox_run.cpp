@@ -16,8 +16,11 @@ namespace e2e {
 
 namespace {
 
-std::string configuration(const std::string &root)
+std::string configuration(const std::string &root, bool diskette)
 {
+    std::string mounts = "mount c \"" + root + "\"\n";
+    if (diskette)
+        mounts += "mount a \"" + root + "/" + diskette_folder + "\" -t floppy\n";
     return "[sdl]\noutput=surface\nusescancodes=false\n"
            "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
            "[cpu]\ncore=auto\ncputype=auto\ncycles=max\n"
@@ -28,7 +31,7 @@ std::string configuration(const std::string &root)
            "[serial]\nserial1=disabled\nserial2=disabled\nserial3=disabled\nserial4=disabled\n"
            "[dos]\nxms=true\nems=false\numb=false\nkeyboardlayout=none\n"
            "[ipx]\nipx=false\n"
-           "[autoexec]\nmount c \"" + root + "\"\nc:\nCALL \\RUN.BAT\nEXIT\n";
+           "[autoexec]\n" + mounts + "c:\nCALL \\RUN.BAT\nEXIT\n";
 }
 
 // A command-line argument as a batch file line must hold it.
@@ -79,9 +82,12 @@ std::vector<DosResult> run_dosbox_session(const std::string &root, const std::ve
     std::string batch = "@ECHO OFF\n";
     for (size_t i = 0; i < jobs.size(); ++i) {
         const DosJob &job = jobs[i];
-        std::string io = "\\IO\\" + io_folder(i);
+        std::string io = "C:\\IO\\" + io_folder(i);
         fs::create_directories(fs::path(root) / "IO" / io_folder(i));
         write_binary_file((fs::path(root) / "IO" / io_folder(i) / "IN.TXT").string(), job.input);
+        // The job's files name C:, so that they hold while another drive is current.
+        if (job.drive != 'C')
+            batch += std::string(1, job.drive) + ":\n";
         batch += "CD " + job.folder + "\n";
         batch += job.program;
         for (const std::string &arg : job.args)
@@ -91,11 +97,16 @@ std::vector<DosResult> run_dosbox_session(const std::string &root, const std::ve
             batch += "IF ERRORLEVEL " + std::to_string(level) + " ECHO " + std::to_string(level) + " > " + io + "\\E" +
                      std::to_string(level) + "\n";
         batch += "ECHO done > " + io + "\\DONE\n";
+        if (job.drive != 'C')
+            batch += "C:\n";
     }
     batch += "CD \\\n";
     write_binary_file((fs::path(root) / "RUN.BAT").string(), with_crlf(batch));
     std::string conf = (fs::path(root) / "dosbox.conf").string();
-    write_binary_file(conf, configuration(root));
+    bool diskette = false;
+    for (const DosJob &job : jobs)
+        diskette = diskette || job.drive == 'A';
+    write_binary_file(conf, configuration(root, diskette));
 
     // SDL without a display or sound device; -exit ends the session after the batch.
     std::string log = (fs::path(root) / "dosbox.log").string();

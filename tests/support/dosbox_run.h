@@ -1,6 +1,7 @@
 // dosbox_run.h -- running DOS programs in a headless DOSBox, many per session.
 //
-// One session mounts a host folder as drive C: and runs a batch file there that
+// One session mounts a host folder as drive C: (and, for jobs on a diskette, its
+// FLOPPY folder as the floppy drive A:) and runs a batch file there that
 // starts every job in turn, each in its own folder, with standard input and output
 // redirected to files kept under C:\IO. The DOSBox shell cannot show %ERRORLEVEL%,
 // so the exit code is recorded by a chain of IF ERRORLEVEL lines, one file per
@@ -17,7 +18,11 @@ struct DosJob {
     std::string program; // the program's name in that folder (e.g. "SFX.EXE")
     std::vector<std::string> args;
     std::string input;   // standard input, written as it is
+    char drive = 'C';    // 'A': folder lies below root's diskette_folder, mounted as a floppy
 };
+
+// The folder of a session's root that DOS sees as the diskette drive A:.
+inline const std::string diskette_folder = "FLOPPY";
 
 struct DosResult {
     bool finished = false;  // the job ran to its end in the session

@@ -39,6 +39,7 @@ struct ExpectedFile {
     bool text = false;               // on DOS each LF of content is CR LF on disk
     std::optional<uint32_t> stamp;   // DOS date-time (host runs only: DOSBox fakes stamps)
     std::optional<bool> read_only;   // (host runs only: DOSBox keeps no attributes)
+    bool placeholders = false;       // @SFX@ and @DIR@ in content stand as in the output
 };
 
 enum class Target { both, host_only, dos_only };
@@ -79,6 +80,11 @@ struct Scenario {
     // (the file's start for an MZ stub, the image's end for an ELF one) instead of
     // right after the padded stub: zeros fill the gap.
     std::optional<uint32_t> archive_past_bound_origin;
+    // The tests' display program (display_log: it appends its arguments as a line to
+    // DISPLAY.LOG) is put beside SFX.EXE under this name.
+    std::string display_program;
+    // DOS: the work folder lies on a drive that DOS sees as a diskette (A:).
+    bool on_diskette = false;
 };
 
 constexpr size_t stub_alignment = 4096;

@@ -33,6 +33,8 @@ bool is_absolute(const std::string &path) { return !path.empty() && path[0] == '
 void check_exact_tree(const Scenario &s, const fs::path &sandbox, const fs::path &work, const FileRules &rules)
 {
     std::set<fs::path> allowed{work / "SFX.EXE"};
+    if (!s.display_program.empty())
+        allowed.insert(work / rules.on_disk(s.display_program));
     for (const SetupFile &f : s.setup)
         allowed.insert(work / rules.on_disk(f.path));
     for (const ExpectedFile &f : s.files)
@@ -121,6 +123,13 @@ void prepare_work_folder(const Scenario &s, const fs::path &work, std::string st
     std::string sfx = (work / "SFX.EXE").string();
     write_binary_file(sfx, stub);
     chmod(sfx.c_str(), 0755);
+    if (!s.display_program.empty()) {
+        std::string program = read_text_file(rules.display_program);
+        ASSERT_FALSE(program.empty()) << "no display program at " << rules.display_program;
+        fs::path path = work / rules.on_disk(s.display_program);
+        write_binary_file(path.string(), program);
+        chmod(path.c_str(), 0755);
+    }
     for (const SetupFile &f : s.setup) {
         fs::path path = work / rules.on_disk(f.path);
         if (f.directory) {
@@ -157,6 +166,8 @@ void check_scenario_files(const Scenario &s, const fs::path &sandbox, const fs::
         ASSERT_TRUE(fs::is_regular_file(path)) << f.path << " should exist as " << path;
         if (f.content) {
             std::string content = as_string(*f.content);
+            if (f.placeholders)
+                content = replace_all(replace_all(content, "@SFX@", rules.shown_sfx), "@DIR@", rules.shown_dir);
             EXPECT_EQ(read_text_file(path.string()), f.text && rules.text_with_crlf ? with_crlf(content) : content)
                 << f.path;
         }

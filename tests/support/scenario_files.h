@@ -17,6 +17,9 @@ struct FileRules {
     PathOnDisk on_disk;
     bool text_with_crlf = false;  // text files end their lines with CR LF on disk
     bool host_checks = false;     // stamps, read-only bits and absolute paths are checked
+    std::string display_program;  // the tests' display program built for the target
+    std::string shown_sfx;        // what @SFX@ and @DIR@ stand for in expected contents
+    std::string shown_dir;
 };
 
 // The host's local time of a DOS date-time.
