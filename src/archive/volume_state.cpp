@@ -53,9 +53,10 @@ void close_carried_member()
     set_file_time(path, volume_carry.carry_stamp);
 }
 
-void abandon_carried_member()
+bool abandon_carried_member()
 {
-    if (volume_carry.carry_stream != nullptr) {
+    bool abandoned = volume_carry.carry_stream != nullptr;
+    if (abandoned) {
         char path[current_target_size];
         far_string_copy_out(path, volume_carry.carry_path, sizeof path);
         print("%s is incomplete: its next part is missing\n", path);
@@ -63,4 +64,5 @@ void abandon_carried_member()
         ++error_count;
     }
     close_carried_member();
+    return abandoned;
 }

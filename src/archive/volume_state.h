@@ -31,8 +31,9 @@ bool carry_waiting();
 void close_carried_member();
 // The carried member gets no further part (the set ended, or the next volume does
 // not continue it): closed and stamped as it is, and reported as incomplete, an
-// error with the CRC error's exit code. A failed member is only forgotten.
-void abandon_carried_member();
+// error with the CRC error's exit code. A failed member is only forgotten. True
+// when a member was abandoned.
+bool abandon_carried_member();
 
 // The volume number named by the last two characters of a path: their leading
 // digits, plus 1.

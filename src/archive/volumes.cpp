@@ -65,9 +65,10 @@ void process_volumes()
             break;
         }
         process_archive();
-        // A volume that holds no archive has lost the carried member's next part.
-        if (archive_start == -1)
-            abandon_carried_member();
+        // A volume that holds no archive has lost the carried member's next part;
+        // the parts after it are skipped, not written at a position the file lacks.
+        if (archive_start == -1 && abandon_carried_member())
+            volume_carry.carry_failed = true;
     }
     if (volume_number > 1)
         print_char('\a');

@@ -256,6 +256,20 @@ void add_interrupted_sets(std::vector<Scenario> &list, const ThreeVolumes &set)
                     .output = standard_processing() + set.first_volume() + "\a\nCan't open @DIR@SFX.E01\n",
                     .exit_code = 6,
                     .setup = {{.path = "SFX.E02", .content = set.volumes[2]}}});
+    // A volume that holds no archive loses BIG.DAT's second part: the member is
+    // reported and its third part skipped; the run goes on with the volume after it.
+    list.push_back({.name = "volume_holding_no_archive",
+                    .archive = set.volumes[0],
+                    .args = {"-y"},
+                    .output = standard_processing() + set.first_volume() + "\a@DIR@SFX.E01 is not an KOV archive\n" +
+                              "BIG.DAT is incomplete: its next part is missing\n\aSkipped BIG.DAT\n" +
+                              extracting("Z.TXT") + stored_progress() + ok() + files(1) + "\a" + errors(2),
+                    .exit_code = 9,
+                    .setup = set.continuation_files(to_bytes("no archive in here\n"), set.volumes[2]),
+                    .files = {{.path = "A.TXT", .content = small_a},
+                              {.path = "BIG.DAT", .content = first_part, .stamp = standard_stamp},
+                              {.path = "Z.TXT", .content = small_z}},
+                    .exact_tree = true});
     // A volume of another set: its first member continues another file.
     Bytes other = changed_volume({[] {
                                       MemberSpec m = stored_member("OTHER.DAT", to_bytes("other part\n"));
