@@ -1,0 +1,137 @@
+// kovpack_volumes_test.cpp -- kovpack create --volume-size as a user runs it: the set
+// of a self-extractor and its volumes, no file above the size, the names the
+// self-extractor looks for, compressed and sealed parts, a size too small for the
+// stub, and kovpack list over the whole set. The Linux self-extractor then extracts
+// and tests what kovpack made.
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "host_run.h"
+#include "volume_split.h"
+
+namespace fs = std::filesystem;
+using e2e::run_program;
+
+namespace {
+
+class KovpackVolumes : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = fs::path(E2E_WORK_DIR) / "kovpack_volumes" / testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(folder_);
+        fs::create_directories(folder_ / "IN");
+        std::mt19937 random(11);
+        for (char &c : noise_)
+            c = char(random());
+        for (size_t i = 0; i < text_.size(); ++i)
+            text_[i] = "the quick brown fox jumps over the lazy dog\n"[i % 44] + char(i / 4000 % 3);
+        e2e::write_binary_file((folder_ / "IN" / "A.TXT").string(), "alpha\n");
+        e2e::write_binary_file((folder_ / "IN" / "NOISE.BIN").string(), noise_);
+        e2e::write_binary_file((folder_ / "IN" / "TEXT.DOC").string(), text_);
+    }
+    e2e::RunResult kovpack(const std::vector<std::string> &args) { return run_program(KOVPACK, args, folder_.string(), ""); }
+    e2e::RunResult setup(const std::vector<std::string> &args)
+    {
+        return run_program((folder_ / "SETUP.EXE").string(), args, folder_.string(), "");
+    }
+    std::vector<fs::path> set_files() const
+    {
+        std::vector<fs::path> found;
+        for (const auto &entry : fs::directory_iterator(folder_))
+            if (entry.path().filename().string().rfind("SETUP.", 0) == 0)
+                found.push_back(entry.path());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    void expect_extracted()
+    {
+        EXPECT_EQ(e2e::read_text_file((folder_ / "OUT" / "IN" / "NOISE.BIN").string()), noise_);
+        EXPECT_EQ(e2e::read_text_file((folder_ / "OUT" / "IN" / "TEXT.DOC").string()), text_);
+        EXPECT_EQ(e2e::read_text_file((folder_ / "OUT" / "IN" / "A.TXT").string()), "alpha\n");
+    }
+
+    fs::path folder_;
+    std::string noise_ = std::string(200000, '\0');
+    std::string text_ = std::string(150000, '\0');
+};
+
+size_t stub_size() { return fs::file_size(KOVSFXV_HOST); }
+
+TEST_F(KovpackVolumes, SizesAndNamesParseAndFollowTheSelfExtractorsRule)
+{
+    EXPECT_EQ(kov::parse_volume_size("360K"), 360u * 1024);
+    EXPECT_EQ(kov::parse_volume_size("1200K"), 1200u * 1024);
+    EXPECT_EQ(kov::parse_volume_size("1440k"), 1440u * 1024);
+    EXPECT_EQ(kov::parse_volume_size("2M"), 2u * 1024 * 1024);
+    EXPECT_EQ(kov::parse_volume_size("65000"), 65000u);
+    EXPECT_EQ(kov::parse_volume_size("12X"), std::nullopt);
+    EXPECT_EQ(kov::parse_volume_size("K"), std::nullopt);
+    EXPECT_EQ(kov::next_volume_name("SETUP.EXE"), "SETUP.E01");
+    EXPECT_EQ(kov::next_volume_name("SETUP.E09"), "SETUP.E10");
+    EXPECT_EQ(kov::next_volume_name("SETUP.E99"), "SETUP.E00");
+    EXPECT_EQ(kov::next_volume_name("SETUP.E00"), "SETUP.E01");
+    EXPECT_EQ(kovpack({"create", "--volume-size", "12X", "SET.KOV", "IN"}).exit_code, 2);
+}
+
+TEST_F(KovpackVolumes, StoredSetSpansThreeFilesNoneAboveTheSize)
+{
+    size_t size = stub_size() + 100000;
+    ASSERT_EQ(kovpack({"create", "-m", "0", "--volume-size", std::to_string(size), "-s", KOVSFXV_HOST, "SETUP.EXE", "IN"})
+                  .exit_code,
+              0);
+    std::vector<fs::path> files = set_files();
+    ASSERT_EQ(files.size(), 3u);  // SETUP.E01, SETUP.E02 and SETUP.EXE
+    EXPECT_EQ(files.back().filename(), "SETUP.EXE");
+    for (const fs::path &file : files)
+        EXPECT_LE(fs::file_size(file), size) << file;
+    e2e::RunResult run = setup({"-y", "OUT/"});
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find("Continued on next volume, OK"), std::string::npos) << run.output;
+    expect_extracted();
+
+    e2e::RunResult list = kovpack({"list", "SETUP.EXE"});
+    EXPECT_EQ(list.exit_code, 0) << list.error_output;
+    EXPECT_NE(list.output.find("\nvolume 3: SETUP.E02\n"), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("  continued at position "), std::string::npos) << list.output;
+}
+
+// Compressed parts are each a stream of their own with their own CRC-32; sealed
+// volumes each carry an envelope, which the self-extractor checks volume by volume.
+TEST_F(KovpackVolumes, CompressedAndSealedPartsTestAndExtract)
+{
+    size_t size = stub_size() + 32 * 1024;
+    ASSERT_EQ(kovpack({"create", "--seal", "volumes", "--volume-size", std::to_string(size), "-s", KOVSFXV_HOST,
+                       "SETUP.EXE", "IN"})
+                  .exit_code,
+              0);
+    std::vector<fs::path> files = set_files();
+    ASSERT_EQ(files.size(), 3u);
+    for (const fs::path &file : files)
+        EXPECT_LE(fs::file_size(file), size) << file;
+    e2e::RunResult test = setup({"-t", "-y"});
+    EXPECT_EQ(test.exit_code, 0) << test.output;
+    size_t signatures = 0;
+    for (size_t at = 0; (at = test.output.find("*** Valid KOV-SECURITY envelope signature: \n*** volumes\n", at)) !=
+                        std::string::npos;
+         ++at)
+        ++signatures;
+    EXPECT_EQ(signatures, files.size()) << test.output;
+    EXPECT_EQ(setup({"-y", "OUT/"}).exit_code, 0);
+    expect_extracted();
+}
+
+TEST_F(KovpackVolumes, SizeTooSmallForTheStubIsRefusedAndNothingWritten)
+{
+    e2e::RunResult run =
+        kovpack({"create", "--volume-size", std::to_string(stub_size() + 60), "-s", KOVSFXV_HOST, "SETUP.EXE", "IN"});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_NE(run.error_output.find("cannot hold the stub and one header: at least "), std::string::npos)
+        << run.error_output;
+    EXPECT_TRUE(set_files().empty());
+}
+
+}  // namespace
