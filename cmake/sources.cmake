@@ -43,7 +43,6 @@ set(KOV_CORE_HOST_SOURCES
   src/decode/wide_tables.cpp
   src/dos/host/host_file_services.cpp
   src/dos/host/host_image.cpp
-  src/dos/host/host_program_run.cpp
   src/dos/host/host_runtime.cpp
   src/dos/host/host_run_program.cpp
 )

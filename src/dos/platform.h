@@ -39,13 +39,6 @@ void register_exit_handler(void (*handler)());
 // Runs the exit handler (once), flushes the standard streams and ends the process.
 [[noreturn]] void exit_process(uint16_t code);
 
-// Starts program (a path as given: no search, no command interpreter, so nothing in
-// an argument is read as a redirection or a second command) with the arguments of
-// the null-terminated list, waits for it to end and ignores its exit status. False
-// when it could not be started (on DOS also when the arguments do not fit the
-// 126-character command tail or the environment block cannot be built).
-bool run_program(const char *program, const char *const *arguments);
-
 // The program's own file as the system names it (DOS 3.0+: after the environment
 // strings; the host: /proc/self/exe). False when it cannot tell.
 bool own_executable_path(char *buffer, uint16_t size);
@@ -74,9 +67,11 @@ void ignore_further_breaks();
 // Ends the program the way the system ends it on a break, without clean-up.
 [[noreturn]] void default_break_action();
 
-// Starts a program (a path as given: no search, no command interpreter) with the
+// Starts a program (a path as given: no search, no command interpreter, so nothing
+// in an argument is read as a redirection or a second command) with the
 // null-terminated argument list, waits for it and ignores its exit status; false
-// when it could not be started.
+// when it could not be started (on DOS also when the arguments pass the 126
+// characters of a command tail or the environment block cannot be built).
 bool run_program(const char *program, const char *const *arguments);
 
 // A DOS critical error (INT 24h) as its routine sees it.

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dos/dos16/dos_program_run.h"
+#include "dos/dos16/dos_run_program.h"
 #include "dos/heap.h"
 
 namespace {

@@ -24,6 +24,8 @@ protected:
         folder_ = fs::path(E2E_WORK_DIR) / "kovpack_volumes" / testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(folder_);
         fs::create_directories(folder_ / "IN");
+        // Sizes that follow the stub's, so that the sets below keep their count of files.
+        noise_.resize(fs::file_size(KOVSFXV_HOST) + 150000);
         std::mt19937 random(11);
         for (char &c : noise_)
             c = char(random());
@@ -55,7 +57,7 @@ protected:
     }
 
     fs::path folder_;
-    std::string noise_ = std::string(200000, '\0');
+    std::string noise_;
     std::string text_ = std::string(150000, '\0');
 };
 

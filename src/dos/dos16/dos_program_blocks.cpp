@@ -1,6 +1,6 @@
 // dos_program_blocks.cpp -- what the load-and-execute service is given besides the
 // program's name: the command tail and the child's environment block.
-#include "dos/dos16/dos_program_run.h"
+#include "dos/dos16/dos_run_program.h"
 #include "dos/heap.h"
 #include "dos/text.h"
 

@@ -1,4 +1,4 @@
-// dos_program_run.h -- the pieces of run_program on DOS that the backend's tests
+// dos_run_program.h -- the pieces of run_program on DOS that the backend's tests
 // check on the host.
 #pragma once
 #include <stdint.h>
