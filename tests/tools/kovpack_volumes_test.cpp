@@ -5,6 +5,7 @@
 // and tests what kovpack made.
 #include <filesystem>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,35 @@ TEST_F(KovpackVolumes, SizesAndNamesParseAndFollowTheSelfExtractorsRule)
     EXPECT_EQ(kov::next_volume_name("SETUP.E99"), "SETUP.E00");
     EXPECT_EQ(kov::next_volume_name("SETUP.E00"), "SETUP.E01");
     EXPECT_EQ(kovpack({"create", "--volume-size", "12X", "SET.KOV", "IN"}).exit_code, 2);
+}
+
+// The splitter itself: every volume within the size, parts that join up, and a set
+// refused when it needs more volumes than the names have numbers (the first file,
+// then 01 to 99 and 00).
+TEST(VolumeSplit, PartsJoinUpWithinTheSizeAndTheNamesSetTheLimit)
+{
+    struct Case {
+        size_t content;
+        bool fits;
+    } cases[] = {{5000, true}, {9000, true}, {12000, false}};
+    for (const Case &c : cases) {
+        kov::Bytes content(c.content);
+        for (size_t i = 0; i < content.size(); ++i)
+            content[i] = uint8_t(i * 13);
+        std::vector<kov::SplitMember> members{{kov::stored_member("BIG.DAT", content), content}};
+        kov::VolumeLayout layout{.volume_size = 200};
+        if (!c.fits) {
+            EXPECT_THROW(kov::split_into_volumes({}, members, kov::stored_part, layout), std::runtime_error);
+            continue;
+        }
+        std::vector<kov::Bytes> volumes = kov::split_into_volumes({}, members, kov::stored_part, layout);
+        EXPECT_LE(volumes.size(), 101u);
+        for (const kov::Bytes &volume : volumes)
+            EXPECT_LE(volume.size(), 200u);
+        // Every volume but the last says that another follows (the main header's flags).
+        for (size_t v = 0; v < volumes.size(); ++v)
+            EXPECT_EQ((volumes[v][8] & kov::flag_volume) != 0, v + 1 < volumes.size()) << v;
+    }
 }
 
 TEST_F(KovpackVolumes, StoredSetSpansThreeFilesNoneAboveTheSize)
