@@ -429,6 +429,21 @@ void add_extraction(std::vector<Scenario> &list)
                                       files(1),
                             .files = {{.path = "SECRET.TXT", .content = readme}},
                             .exact_tree = true}));
+    // d: KOV$DISP.EXE for every report, with the run's first ('+') and last ('-').
+    list.push_back(compact({.name = "compact_display_program",
+                            .archive = archive_of({stored_member("README.TXT", readme)}),
+                            .args = {"-yd"},
+                            .output = processing() + extracting("README.TXT") + ok() + files(1),
+                            .files = {{.path = "README.TXT", .content = readme},
+                                      {.path = "DISPLAY.LOG",
+                                       .content = to_bytes("@SFX@ + 0 0 0 +\n"
+                                                           "@SFX@ README.TXT 13 0 13 E\n"
+                                                           "@SFX@ README.TXT 13 13 0 E\n"
+                                                           "@SFX@ README.TXT 13 13 0 E\n"
+                                                           "@SFX@ README.TXT 13 0 0 -\n"),
+                                       .placeholders = true}},
+                            .exact_tree = true,
+                            .display_program = "KOV$DISP.EXE"}));
     // A sealed self-extractor verifies, and names its signature at the end.
     list.push_back(compact({.name = "compact_sealed",
                             .archive = archive_of({stored_member("README.TXT", readme)}),
