@@ -41,6 +41,7 @@ set(KOV_CORE_HOST_SOURCES
   src/decode/lz_wide_decoder.cpp
   src/decode/wide_bits.cpp
   src/decode/wide_tables.cpp
+  src/dos/host/host_console_window.cpp
   src/dos/host/host_file_services.cpp
   src/dos/host/host_image.cpp
   src/dos/host/host_runtime.cpp
@@ -61,6 +62,7 @@ set(KOV_FULL_SOURCES
   src/console/ansi_renderer.cpp
   src/console/break_handling.cpp
   src/console/comment_display.cpp
+  src/console/critical_error.cpp
   src/console/display_program.cpp
   src/console/progress.cpp
   src/console/query.cpp

@@ -13,5 +13,3 @@ void on_break()
     print_text("\nBreak signaled!\n");
     exit_run(exit_break);
 }
-
-void install_critical_error_handler() {}

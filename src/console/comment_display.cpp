@@ -2,6 +2,7 @@
 #include "console/comment_display.h"
 
 #include "console/ansi_renderer.h"
+#include "dos/console_window.h"
 #include "dos/format.h"
 
 namespace {
@@ -27,6 +28,8 @@ void show_comment(FarPtr text)
             c = '?';
         print_char(c);
     }
-    if (ansi)
+    if (ansi) {
         ansi_put('\n');
+        console_flush();
+    }
 }

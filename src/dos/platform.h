@@ -60,6 +60,11 @@ void read_key_no_echo();  // DOS 07h
 // Reads a line from the console with DOS buffered input (0Ah); max counts the
 // carriage return. Returns the characters typed (without the carriage return).
 uint16_t console_read_line(char *buffer, uint8_t max);
+// The console calls DOS allows inside a critical-error routine: one character to
+// standard output (02h), and one key read without echo after the type-ahead is
+// cleared (0Ch with 08h).
+void console_write_char(char c);
+char console_read_key_flushed();
 // Installs the break (Ctrl-C / Ctrl-Break) routine; false when the runtime refuses.
 bool install_break_routine(void (*routine)());
 // After a break: further breaks are ignored.
@@ -83,8 +88,9 @@ struct CriticalError {
     char device_name[9];         // the header's 8-character name, blanks kept, terminated
 };
 enum CriticalAnswer : uint8_t { critical_retry = 1, critical_abort = 2, critical_fail = 3 };
-// Installs the critical-error routine; it may use DOS functions 01h to 0Ch only.
-// The host has no critical errors and never calls it.
+// Installs the critical-error routine; it may use DOS functions 01h to 0Ch only
+// (key_waiting and the console calls above). The host has no critical errors and
+// never calls it.
 bool install_critical_error_routine(uint8_t (*routine)(const CriticalError &error));
 
 // A flat module image loaded at offset 256 of its own paragraph-aligned segment

@@ -8,6 +8,7 @@
 #include "archive/current_header.h"
 #include "archive/volumes.h"
 #include "console/break_handling.h"
+#include "console/critical_error.h"
 #include "decode/member_decoder.h"
 #include "dos/file_services.h"
 #include "dos/format.h"

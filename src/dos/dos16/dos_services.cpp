@@ -127,6 +127,22 @@ void read_key_no_echo()
     dos_call(r);
 }
 
+void console_write_char(char c)
+{
+    Registers r;
+    r.ax = 0x0200;
+    r.dx = (uint8_t)c;
+    dos_call(r);
+}
+
+char console_read_key_flushed()
+{
+    Registers r;
+    r.ax = 0x0C08;
+    dos_call(r);
+    return (char)r.ax;
+}
+
 uint16_t console_read_line(char *buffer, uint8_t max)
 {
     // 0Ah: byte 0 the room (carriage return included), byte 1 the count typed.

@@ -166,6 +166,15 @@ uint16_t console_read_line(char *buffer, uint8_t max)
     return length;
 }
 
+void console_write_char(char c) { handle_write(1, &c, 1); }
+
+char console_read_key_flushed()
+{
+    char key = 0;
+    handle_read(0, &key, 1);
+    return key;
+}
+
 bool install_break_routine(void (*routine)())
 {
     break_routine = routine;
