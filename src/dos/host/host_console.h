@@ -20,7 +20,8 @@ struct HostConsole {
 
 const HostConsole &host_console();
 // Starts the window afresh: blank in light grey on black, the cursor home, drawn
-// from now on through the descriptor fd (-1: drawn nowhere). Without it the first
+// from now on through the descriptor fd (-1: drawn nowhere), clipped to its size
+// when it is a terminal. Without it the first
 // use of the window draws on /dev/tty, or on standard output where there is none,
 // with the cursor where the terminal has it.
 void host_console_reset(int fd);

@@ -188,6 +188,16 @@ void blank_window()
     window.column = window.row = 1;
 }
 
+// The terminal's size, when the descriptor is a terminal that tells it.
+void measure_terminal()
+{
+    struct winsize size;
+    if (ioctl(terminal.fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        terminal.rows = size.ws_row;
+        terminal.columns = size.ws_col;
+    }
+}
+
 // Asks the terminal where its cursor is (DSR); false when it does not answer soon.
 bool ask_cursor(int fd, int &column, int &row)
 {
@@ -237,11 +247,7 @@ void open_window()
     }
     terminal.sink = Sink::descriptor;
     terminal.fd = fd;
-    struct winsize size;
-    if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-        terminal.rows = size.ws_row;
-        terminal.columns = size.ws_col;
-    }
+    measure_terminal();
     int column, row;
     if (ask_cursor(fd, column, row)) {
         terminal.origin_row = row > host_console_rows ? row - host_console_rows : 0;
@@ -292,6 +298,8 @@ void host_console_reset(int fd)
     terminal = Terminal{};
     terminal.sink = fd >= 0 ? Sink::descriptor : Sink::nowhere;
     terminal.fd = fd;
+    if (fd >= 0)
+        measure_terminal();
     window.attribute = light_grey_on_black;
     blank_window();
 }
