@@ -89,6 +89,8 @@ std::vector<DosResult> run_dosbox_session(const std::string &root, const std::ve
         if (job.drive != 'C')
             batch += std::string(1, job.drive) + ":\n";
         batch += "CD " + job.folder + "\n";
+        if (!job.before.empty())
+            batch += job.before + " > NUL\n";
         batch += job.program;
         for (const std::string &arg : job.args)
             batch += " " + batch_argument(arg);
@@ -96,6 +98,8 @@ std::vector<DosResult> run_dosbox_session(const std::string &root, const std::ve
         for (int level = 1; level <= dos_exit_code_limit; ++level)
             batch += "IF ERRORLEVEL " + std::to_string(level) + " ECHO " + std::to_string(level) + " > " + io + "\\E" +
                      std::to_string(level) + "\n";
+        if (!job.after.empty())
+            batch += job.after + " > NUL\n";
         batch += "ECHO done > " + io + "\\DONE\n";
         if (job.drive != 'C')
             batch += "C:\n";

@@ -19,6 +19,10 @@ struct DosJob {
     std::vector<std::string> args;
     std::string input;   // standard input, written as it is
     char drive = 'C';    // 'A': folder lies below root's diskette_folder, mounted as a floppy
+    // Commands run in the job's folder just before and just after it (after its
+    // exit code is taken), their output not kept; empty: none.
+    std::string before;
+    std::string after;
 };
 
 // The folder of a session's root that DOS sees as the diskette drive A:.
