@@ -31,6 +31,7 @@ constexpr char esc = 27;
 // positions, SGR colours, BEL and UTF-8 text. Anything else is a fault.
 struct Terminal {
     int columns, rows;
+    int origin = 0;  // the terminal row above the model's first
     std::vector<uint16_t> glyphs;     // [row][column], from 0
     std::vector<uint8_t> attributes;  // as a DOS attribute
     std::vector<bool> written;
@@ -71,7 +72,9 @@ struct Terminal {
     {
         if (!cursor_known)
             fault("text after the last column without a new position");
-        if (column >= host_console_columns || row >= host_console_rows || column >= columns || row >= rows) {
+        int model_row = row - origin;  // from 0
+        if (column >= host_console_columns || model_row < 0 || model_row >= host_console_rows || column >= columns ||
+            row >= rows) {
             fault("cell drawn at " + std::to_string(column + 1) + "," + std::to_string(row + 1));
             return;
         }
@@ -148,26 +151,28 @@ void expect_shows_the_model(const Terminal &t)
 {
     for (const std::string &f : t.faults)
         ADD_FAILURE() << f;
-    int shown_columns = std::min<int>(t.columns, host_console_columns);
-    int shown_rows = std::min<int>(t.rows, host_console_rows);
     int differences = 0;
-    for (int r = 0; r < shown_rows; ++r)
-        for (int c = 0; c < shown_columns; ++c) {
-            const ConsoleCell &cell = host_console().cells[r][c];
+    for (int r = 0; r < t.rows; ++r)
+        for (int c = 0; c < t.columns; ++c) {
+            int model_row = r - t.origin;
+            bool in_model = c < host_console_columns && model_row >= 0 && model_row < host_console_rows;
+            if (!in_model) {
+                if (t.written[r * t.columns + c])
+                    ADD_FAILURE() << "written outside the model at " << c + 1 << "," << r + 1;
+                continue;
+            }
+            const ConsoleCell &cell = host_console().cells[model_row][c];
             uint16_t glyph = t.glyphs[r * t.columns + c];
             uint8_t attribute = t.attributes[r * t.columns + c];
             if ((glyph != console_glyph(cell.character) || attribute != cell.attribute) && ++differences < 5)
                 ADD_FAILURE() << "cell " << c + 1 << "," << r + 1 << ": shows " << glyph << "/" << int(attribute)
                               << ", the model holds " << console_glyph(cell.character) << "/" << int(cell.attribute);
         }
-    for (int r = 0; r < t.rows; ++r)
-        for (int c = 0; c < t.columns; ++c)
-            if (t.written[r * t.columns + c] && (c >= host_console_columns || r >= host_console_rows))
-                ADD_FAILURE() << "written outside the model at " << c + 1 << "," << r + 1;
-    if (host_console().column <= t.columns && host_console().row <= t.rows) {
+    int cursor_row = t.origin + host_console().row;
+    if (host_console().column <= t.columns && cursor_row >= 1 && cursor_row <= t.rows) {
         EXPECT_TRUE(t.cursor_known);
         EXPECT_EQ(t.column + 1, host_console().column);
-        EXPECT_EQ(t.row + 1, host_console().row);
+        EXPECT_EQ(t.row + 1, cursor_row);
     }
 }
 
@@ -273,46 +278,108 @@ TEST_F(HostConsoleDrawing, Glyphs)
         EXPECT_EQ(console_glyph(c.character), c.glyph) << int(c.character);
 }
 
-// A terminal smaller than the model: cells it does not have are never drawn.
+// A pseudo-terminal of a given size, read by a thread; it answers the window's
+// cursor question (DSR) with reply.
+class Pty {
+public:
+    Pty(int columns, int rows, std::string reply = "") : reply_(std::move(reply))
+    {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+            return;
+        slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+        struct termios raw;
+        tcgetattr(slave_, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(slave_, TCSANOW, &raw);
+        struct winsize size{};
+        size.ws_col = uint16_t(columns);
+        size.ws_row = uint16_t(rows);
+        ioctl(slave_, TIOCSWINSZ, &size);
+        reader_ = std::thread([this] { read_all(); });
+    }
+    ~Pty()
+    {
+        if (reader_.joinable())
+            finish();
+        if (master_ >= 0)
+            close(master_);
+    }
+    int slave() const { return slave_; }
+    // Everything the terminal received, once the window is done with it.
+    std::string finish()
+    {
+        close(slave_);  // the reader sees the end
+        reader_.join();
+        return bytes_;
+    }
+
+private:
+    void read_all()
+    {
+        const std::string question = "\x1b[6n";
+        char buffer[4096];
+        for (ssize_t got; (got = read(master_, buffer, sizeof buffer)) > 0;) {
+            bytes_.append(buffer, size_t(got));
+            size_t at = bytes_.find(question);
+            if (at != std::string::npos) {
+                bytes_.erase(at, question.size());
+                if (!reply_.empty() && write(master_, reply_.data(), reply_.size()) < 0)
+                    ADD_FAILURE() << "no reply";
+            }
+        }
+    }
+    int master_ = -1, slave_ = -1;
+    std::string reply_, bytes_;
+    std::thread reader_;
+};
+
+// A terminal smaller than the model, used from the start: cells it does not have
+// are never drawn.
 TEST_F(HostConsoleDrawing, SmallTerminalIsClipped)
 {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
-    struct termios raw;
-    tcgetattr(slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
-    struct winsize size{};
-    size.ws_col = 60;
-    size.ws_row = 20;
-    ioctl(slave, TIOCSWINSZ, &size);
-
-    std::string bytes;
-    std::atomic<bool> done{false};
-    std::thread reader([&] {
-        char buffer[4096];
-        for (;;) {
-            ssize_t got = read(master, buffer, sizeof buffer);
-            if (got > 0)
-                bytes.append(buffer, size_t(got));
-            else if (done)
-                break;
-        }
-    });
-    host_console_reset(slave);
+    Pty pty(60, 20);
+    ASSERT_GE(pty.slave(), 0);
+    host_console_reset(pty.slave());
     show(busy_comment());
-    done = true;
-    close(slave);  // the reader sees the end; nothing is drawn after the comment
-    reader.join();
-    close(master);
-
     Terminal t(60, 20);
-    t.play(bytes);
+    t.play(pty.finish());
     expect_shows_the_model(t);
+}
+
+// At the first use the terminal is asked where its cursor is.
+TEST_F(HostConsoleDrawing, TheWindowStartsAtTheTerminalsCursor)
+{
+    struct Case {
+        int columns, rows;
+        const char *reply;
+        int origin;  // terminal row above the model's first
+        int column, row;  // the model's cursor then
+        int terminal_column, terminal_row;  // the terminal's, as the reply says
+    } cases[] = {
+        {80, 25, "\x1b[7;12R", 0, 12, 7, 12, 7},
+        {100, 40, "\x1b[35;1R", 10, 1, 25, 1, 35},  // a tall terminal: the 25 rows ending at the cursor
+        {80, 20, "\x1b[20;5R", -5, 5, 25, 5, 20},   // a short one shows the model's bottom rows
+        {80, 20, "\x1b[3;90R", -5, 80, 8, 90, 3},   // a column beyond the model's last
+        {80, 25, "", 0, 1, 1, 1, 1},                 // no answer: the top left
+        {80, 25, "\x1b[garbage", 0, 1, 1, 1, 1},
+    };
+    for (const Case &c : cases) {
+        host_console_reset(-1);
+        ansi_state = AnsiState{};
+        Pty pty(c.columns, c.rows, c.reply);
+        ASSERT_GE(pty.slave(), 0);
+        host_console_attach_terminal(pty.slave());
+        EXPECT_EQ(host_console().column, c.column) << c.reply;
+        EXPECT_EQ(host_console().row, c.row) << c.reply;
+        show("\\e[1;36mhere\n" + busy_comment());
+        Terminal t(c.columns, c.rows);
+        t.origin = c.origin;
+        t.column = c.terminal_column - 1;
+        t.row = c.terminal_row - 1;
+        t.play(pty.finish());
+        expect_shows_the_model(t);
+    }
 }
 
 }  // namespace

@@ -25,5 +25,10 @@ const HostConsole &host_console();
 // use of the window draws on /dev/tty, or on standard output where there is none,
 // with the cursor where the terminal has it.
 void host_console_reset(int fd);
+// Draws from now on on the terminal behind fd, which is asked where its cursor is:
+// the window's cursor goes there (column and row; a terminal of fewer rows than the
+// window shows the window's bottom rows, one of more the 25 rows ending at the
+// cursor's). The first use of the window does this for /dev/tty.
+void host_console_attach_terminal(int fd);
 // The character a cell's byte shows (the PC's code page 437), as a Unicode value.
 uint16_t console_glyph(uint8_t character);

@@ -6,7 +6,8 @@
 // rows rather than letting the terminal scroll, and a cell's byte is drawn as its
 // code page 437 glyph, so no byte of a comment ever reaches the terminal as a
 // control character. The model covers the terminal's top 25 rows, or the 25 rows
-// ending at the cursor's when the terminal's cursor is further down at the first use.
+// ending at the cursor's when the terminal's cursor is further down at the first
+// use; a terminal of fewer rows shows the model's bottom rows.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -49,7 +50,8 @@ enum class Sink : uint8_t { unopened, nowhere, descriptor, standard_output };
 struct Terminal {
     Sink sink = Sink::unopened;
     int fd = -1;
-    int origin_row = 0;                   // terminal row above the model's first
+    int origin_row = 0;                   // terminal row above the model's first (negative: the
+                                          // model's top rows are above a short terminal)
     int rows = unknown, columns = unknown;  // the terminal's size, when it tells
     int cursor_column = unknown, cursor_row = unknown;  // in model positions
     int attribute = unknown;              // the colours the terminal draws with now
@@ -122,8 +124,9 @@ void emit_glyph(uint8_t character)
 
 bool on_terminal(int column, int row)
 {
-    return (terminal.columns == unknown || column <= terminal.columns) &&
-           (terminal.rows == unknown || terminal.origin_row + row <= terminal.rows);
+    int terminal_row = terminal.origin_row + row;
+    return (terminal.columns == unknown || column <= terminal.columns) && terminal_row >= 1 &&
+           (terminal.rows == unknown || terminal_row <= terminal.rows);
 }
 
 void place_terminal_cursor(int column, int row)
@@ -239,23 +242,13 @@ void open_window()
 {
     blank_window();
     int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 || !isatty(fd)) {
-        if (fd >= 0)
-            close(fd);
-        terminal.sink = Sink::standard_output;
+    if (fd >= 0 && isatty(fd)) {
+        host_console_attach_terminal(fd);
         return;
     }
-    terminal.sink = Sink::descriptor;
-    terminal.fd = fd;
-    measure_terminal();
-    int column, row;
-    if (ask_cursor(fd, column, row)) {
-        terminal.origin_row = row > host_console_rows ? row - host_console_rows : 0;
-        window.row = (uint8_t)(row - terminal.origin_row);
-        window.column = (uint8_t)(column < host_console_columns ? column : host_console_columns);
-        terminal.cursor_column = column;
-        terminal.cursor_row = window.row;
-    }
+    if (fd >= 0)
+        close(fd);
+    terminal.sink = Sink::standard_output;
 }
 
 HostConsole &used_window()
@@ -302,6 +295,29 @@ void host_console_reset(int fd)
         measure_terminal();
     window.attribute = light_grey_on_black;
     blank_window();
+}
+
+void host_console_attach_terminal(int fd)
+{
+    send_pending();
+    terminal = Terminal{};
+    terminal.sink = Sink::descriptor;
+    terminal.fd = fd;
+    measure_terminal();
+    int column, row;
+    if (!ask_cursor(fd, column, row))
+        return;
+    // A terminal shorter than the model shows the model's bottom rows.
+    int model_row = row;
+    if (terminal.rows != unknown && terminal.rows < host_console_rows)
+        model_row += host_console_rows - terminal.rows;
+    if (model_row > host_console_rows)
+        model_row = host_console_rows;
+    terminal.origin_row = row - model_row;
+    window.row = (uint8_t)model_row;
+    window.column = (uint8_t)(column < host_console_columns ? column : host_console_columns);
+    terminal.cursor_column = column;
+    terminal.cursor_row = window.row;
 }
 
 uint8_t console_column() { return used_window().column; }
