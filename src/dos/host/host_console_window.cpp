@@ -286,8 +286,7 @@ const HostConsole &host_console() { return window; }
 
 void host_console_reset(int fd)
 {
-    if (terminal.sink == Sink::descriptor)
-        send_pending();
+    send_pending();
     terminal = Terminal{};
     terminal.sink = fd >= 0 ? Sink::descriptor : Sink::nowhere;
     terminal.fd = fd;
