@@ -42,9 +42,11 @@ dos16_store_data_segment:
     movw %ax, %cs:dos16_cs_data_segment
     retl
 
-# dos16_execute(program, parameters): 4B00h. The child may change every register,
+# dos16_execute(program, parameters): 4B00h (a section of its own, linked where a
+# program is started). The child may change every register,
 # their upper halves too, and DOS 2 keeps no SS:SP across it: the stack is kept in
 # the code segment and restored. EAX = 0 when the child ran, -1 when DOS refused.
+    .section .text.dos16_execute,"ax",@progbits
 dos16_exec_ss:
     .word 0
 dos16_exec_sp:
@@ -80,6 +82,7 @@ dos16_execute:
     popl %ebp
     retl
 
+    .section .text.dos16_interrupts,"ax",@progbits
     .globl dos16_code_segment
 dos16_code_segment:
     xorl %eax, %eax
@@ -131,7 +134,9 @@ dos16_fail_entry:
 
 # INT 24h with a routine: AX (class and drive), DI (error code) and BP:SI (device
 # header) are passed on; the routine's answer goes back in AL, every other
-# register as it came.
+# register as it came. A section of its own: only a program that installs the
+# routine links it.
+    .section .text.dos16_critical,"ax",@progbits
     .globl dos16_critical_entry
 dos16_critical_entry:
     pushw %ds
