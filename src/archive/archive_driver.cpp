@@ -22,8 +22,8 @@
 #include "run/program.h"
 
 int32_t archive_start;
-uint16_t files_processed;
-uint16_t member_index;
+uint32_t files_processed;
+uint32_t member_index;
 int32_t sum_original;
 int32_t sum_compressed;
 uint32_t disk_needed;
@@ -137,7 +137,7 @@ void process_members()
 void print_totals()
 {
     if (options.command != 'L') {
-        print("%5d file(s)\n", files_processed);
+        print("%5ld file(s)\n", (int32_t)files_processed);
         return;
     }
     print_text("------------ ---------- ---------- -----\n");
@@ -227,6 +227,7 @@ void process_archive()
         fatal_error(Fatal::failure, "\n*** Damaged KOV-SECURED archive!");
     }
     header.stamp = 0;
+    trust_target_folder(options.target_directory);
     if (options.start_volume_number != 0) {
         volume_number = options.start_volume_number;
         options.start_volume_number = 0;
@@ -234,7 +235,7 @@ void process_archive()
     } else {
         process_members();
     }
-    total_processed = (uint16_t)(total_processed + files_processed);
+    total_processed += files_processed;
     total_original += sum_original;
     total_compressed += sum_compressed;
     print_totals();

@@ -4,8 +4,8 @@
 
 // Per-volume state, reset by every process_archive.
 extern int32_t archive_start;      // position of the main header
-extern uint16_t files_processed;   // members extracted, tested or listed here
-extern uint16_t member_index;      // file headers read here
+extern uint32_t files_processed;   // members extracted, tested or listed here
+extern uint32_t member_index;      // file headers read here
 extern int32_t sum_original;       // of the members listed here
 extern int32_t sum_compressed;
 extern uint32_t disk_needed;       // listed sizes rounded up to clusters (-d)

@@ -58,7 +58,9 @@ int32_t search_archive_header(Stream *stream, uint32_t bound_origin, bool unlimi
 int read_header(bool main, Stream *stream, const char *archive_name)
 {
     poll_break();
-    if (options.recover_mode != 0) {
+    // Mode 3 (-r2 after -&s) only keeps damaged output: its headers are read as
+    // without recovery.
+    if (options.recover_mode == 1 || options.recover_mode == 2) {
         if (options.recover_mode == 1) {
             int32_t remembered = stream_tell(stream);
             if (read_u16(stream) == header_id && read_u16(stream) == 0)

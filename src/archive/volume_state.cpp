@@ -10,7 +10,7 @@
 uint16_t volume_number;
 bool volume_continuing;
 bool removable_volume;
-uint16_t total_processed;
+uint32_t total_processed;
 int32_t total_original;
 int32_t total_compressed;
 VolumeCarry volume_carry;
@@ -45,12 +45,11 @@ void close_carried_member()
     volume_carry.carry_failed = false;
     if (volume_carry.carry_stream == nullptr)
         return;
-    close_stream(volume_carry.carry_stream);
-    volume_carry.carry_stream = nullptr;
     char path[current_target_size];
     far_string_copy_out(path, volume_carry.carry_path, sizeof path);
     far_put8(volume_carry.carry_path, 0, 0);
-    set_file_time(path, volume_carry.carry_stamp);
+    finish_member_file(volume_carry.carry_stream, path, volume_carry.carry_stamp, false, 0);
+    volume_carry.carry_stream = nullptr;
 }
 
 bool abandon_carried_member()

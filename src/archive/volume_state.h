@@ -9,7 +9,7 @@
 extern uint16_t volume_number;      // 0 before the first open; then the number of the open file + 1
 extern bool volume_continuing;      // a continuation volume is being processed
 extern bool removable_volume;       // the program's own file lies on a removable drive
-extern uint16_t total_processed;    // members processed in all volumes
+extern uint32_t total_processed;    // members processed in all volumes
 extern int32_t total_original;
 extern int32_t total_compressed;
 

@@ -6,6 +6,7 @@
 uint16_t bit_buffer;
 uint8_t held_bits;
 uint8_t held_count;
+uint8_t zero_fill;
 
 namespace {
 void (*decrypt_fetched)(uint8_t *bytes, uint16_t count);
@@ -18,6 +19,8 @@ uint8_t fetch_compressed_byte()
         --header.compressed_size;
         // A read past the end of the file gives 0xFF, the low byte of -1.
         byte = (uint8_t)stream_get(archive_file);
+    } else if (zero_fill != 0xFFu) {
+        ++zero_fill;
     }
     if (header.garbled)
         decrypt_fetched(&byte, 1);
@@ -30,5 +33,6 @@ void start_bit_input(void (*decrypt)(uint8_t *bytes, uint16_t count))
     bit_buffer = 0;
     held_bits = 0;
     held_count = 0;
+    zero_fill = 0;
     refill_bits(16);
 }

@@ -10,12 +10,18 @@
 extern uint16_t bit_buffer;  // the next 16 unconsumed bits
 extern uint8_t held_bits;    // unconsumed bits of the last byte fetched, at its top
 extern uint8_t held_count;   // 0 to 8
+extern uint8_t zero_fill;    // zero bytes supplied past the member's data (stops counting at 255)
 
 // Clears the reader and fills bit_buffer from the first two bytes of the current
 // member (archive_file, header); a garbled member's bytes go through decrypt.
 void start_bit_input(void (*decrypt)(uint8_t *bytes, uint16_t count));
 // The next byte of the member: counted, zero past the end, decrypted when garbled.
 uint8_t fetch_compressed_byte();
+
+// The next unconsumed bit lies beyond the member's data: only the zero fill is
+// left there, where no block of a sound stream begins (its last block ends the
+// member, and the zero bytes an encoder leaves off lie inside that block).
+inline bool bits_past_data_end() { return 8u * zero_fill > 16u + held_count; }
 
 // Drops the n (0 to 16) earliest bits of bit_buffer and appends the next n bits.
 inline void refill_bits(uint16_t n)

@@ -43,6 +43,8 @@ void end_lz_decoding()
 uint16_t next_symbol()
 {
     if (block_remaining == 0) {
+        if (bits_past_data_end())
+            return bad_symbol;  // damaged: a declared size beyond the data
         block_remaining = take_bits(16);  // 0 stands for 65536
         if (!read_small_lengths(length_code_symbols, 5, 3) || !read_symbol_lengths() ||
             !read_small_lengths(distance_symbols, 5, no_special_index))

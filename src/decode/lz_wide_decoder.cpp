@@ -192,6 +192,7 @@ struct Decoder {
     TableMode main_mode, distance_mode;
     int32_t count_at_start;
     int32_t stream_at_start;
+    uint64_t data_bits;  // the member's compressed data, in bits from its start
 
     uint8_t *window_begin;  // the window being filled, in a slot after the first
 
@@ -224,6 +225,8 @@ struct Decoder {
 
     bool read_block_header()
     {
+        if (bits.consumed() > data_bits)
+            return false;  // past the data only zeros: damaged, as bits_past_data_end
         uint16_t count = bits.take(16);
         left_in_block = count == 0 ? 65536u : count;
         uint16_t only = 0;
@@ -405,6 +408,8 @@ bool decode_lz_wide_with(FastLoop fast_loop)
     // bytes and nothing is held.
     d.bits.start(bit_buffer, header.compressed_size);
     d.count_at_start = header.compressed_size;
+    // The portable reader fetched two bytes, zero_fill of them past the data.
+    d.data_bits = 8u * ((uint64_t)(d.count_at_start > 0 ? d.count_at_start : 0) + 2u - zero_fill);
     d.stream_at_start = stream_tell(archive_file);
     d.remaining = header.original_size;
     d.left_in_block = 0;

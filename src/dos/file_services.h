@@ -50,6 +50,19 @@ Stream *open_stream(const char *path, const char *mode);
 Stream *open_stream_or_fail(const char *path, const char *mode);
 void close_stream(Stream *stream);
 
+// A member's output file, by a name that comes from the archive (or a new name for
+// it): never a device and, on the host, never through a link nor into a file that
+// has other names ("wb"/"w" replace what stands there; "rb+"/"r+" update the file
+// of a continued member in place). None when it cannot be a file of its own.
+Stream *open_member_output(const char *path, const char *mode);
+// Closes a member's output (none for a folder member) and gives the file the
+// member's stamp and, with give_attributes, its attributes; false when the last
+// write failed. The host sets both on the open handle.
+bool finish_member_file(Stream *output, const char *path, uint32_t stamp, bool give_attributes, uint16_t attributes);
+// The folder the user named for the output: links in it are followed, below it
+// never (the host; DOS has no links).
+void trust_target_folder(const char *folder);
+
 int file_access(const char *path, uint16_t mode);  // mode 0: exists, 2: writable; 0 or -1
 bool file_exists(const char *path);
 int file_in_use(const char *path);  // 0 free, -1 cannot be opened exclusively

@@ -27,10 +27,15 @@ constexpr uint16_t path_size = 512;
 constexpr uint16_t text_position_chunk = 24576;
 
 char target_path[path_size];
+// The stored name cannot name a file (it holds a control character, or nothing is
+// left of it once made relative): the failure shows the stored name.
+bool invalid_name;
 
-// Builds the member's target in target_path; false when it does not fit.
+// Builds the member's target in target_path; false when it does not fit or the
+// name cannot be a file's.
 bool build_target()
 {
+    invalid_name = false;
     if (options.write_to)
         return text_copy(target_path, options.write_to_name, path_size) == strlen(options.write_to_name);
     char relative[path_size];
@@ -43,14 +48,16 @@ bool build_target()
     }
     uint16_t length = text_copy(target_path, options.target_directory, path_size);
     uint16_t total = text_append(target_path, relative, path_size);
-    return (size_t)(total - length) == strlen(relative);
+    invalid_name = relative[0] == '\0' || has_control_character(relative);
+    return !invalid_name && (size_t)(total - length) == strlen(relative);
 }
 
 // The output could not be opened (or the target cannot be): a new name, or a skip.
 // Returns true when a new target waits in target_path.
 bool handle_open_failure()
 {
-    print("Can't open %s", target_path);
+    print_name("Can't open %s", invalid_name ? name_buffer : target_path);
+    invalid_name = false;  // a new name typed by the user is shown as typed
     print_char('\n');
     if (options.assume_yes || options.yes_new_name) {
         skip_member();
@@ -69,11 +76,9 @@ bool open_output()
     for (;;) {
         if (overwrite_readonly)
             set_attributes(target_path, 0);
-        output_file = open_stream(target_path, mode);
-        if (output_file != nullptr && !options.write_to && is_device_stream(output_file)) {
-            close_stream(output_file);
-            output_file = nullptr;
-        }
+        // -w names what the user chose, a device included; every other name is a
+        // member's file.
+        output_file = options.write_to ? open_stream(target_path, mode) : open_member_output(target_path, mode);
         if (output_file != nullptr) {
             position_output((int32_t)header.extended_file_position, output_file);
             return true;
@@ -162,16 +167,15 @@ bool prepare_output()
     return true;
 }
 
-void close_output()
+// Closes the output and gives the member's file (or folder) its stamp and attributes.
+void finish_output()
 {
-    if (output_file == nullptr)
-        return;
-    // A write that failed only at the final flush is a full disk too.
-    bool flushed = stream_flush(output_file);
     bool device = is_device_stream(output_file);
-    close_stream(output_file);
+    bool written = finish_member_file(output_file, current_target, header.stamp, dos_like_host(header.host_os),
+                                      header.file_attributes);
     output_file = nullptr;
-    if (!flushed && !device)
+    // A write that failed only at the final flush is a full disk too.
+    if (!written && !device)
         fatal_error(Fatal::disk_full, "Can't write file. Disk full?");
 }
 
@@ -212,7 +216,7 @@ int member_precheck()
 
 void skip_member()
 {
-    print("Skipped %s\n", name_buffer);
+    print_name("Skipped %s\n", name_buffer);
     skip_member_data();
 }
 
@@ -304,10 +308,7 @@ int extract_member()
             volume_carry.carry_failed = true;
             volume_carry.carry_name_crc = name_part_crc();
         }
-        close_output();
-        set_file_time(current_target, header.stamp);
-        if (dos_like_host(header.host_os))
-            set_attributes(current_target, header.file_attributes);
+        finish_output();
     }
 
     if (verified) {

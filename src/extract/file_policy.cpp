@@ -62,11 +62,11 @@ int make_directories(const char *path, bool assume, uint8_t file_type)
                         return 1;
                 }
                 if (make_dir(prefix) != 0) {
-                    print("Can't make directory %s\n", prefix);
+                    print_name("Can't make directory %s\n", prefix);
                     return 1;
                 }
             } else if ((attributes & attribute_directory) == 0) {
-                print("Can't make directory %s\n", prefix);
+                print_name("Can't make directory %s\n", prefix);
                 return 1;
             }
         }
@@ -89,7 +89,7 @@ int existing_file_policy(const char *target)
     }
     FileInfo disk;
     if (get_file_info(target, disk) != 0) {
-        print("Can't open %s", target);
+        print_name("Can't open %s", target);
         print_text(", ");
         return policy_skip_error;
     }
@@ -138,7 +138,7 @@ int new_filename_dialogue(char *target)
                 return 1;
         }
     }
-    print("Skipped %s\n", name_buffer);
+    print_name("Skipped %s\n", name_buffer);
     skip_member_data();
     ++error_count;
     return 0;

@@ -9,6 +9,7 @@
 #include "dos/format.h"
 #include "dos/heap.h"
 #include "dos/text.h"
+#include "extract/display_name.h"
 #include "extract/list_fields.h"
 #include "full/options.h"
 #include "run/memory.h"
@@ -38,13 +39,13 @@ void print_list_header()
                "------------ ---------- ---------- ----- ----------------- -------- -----------\n");
 }
 
-void print_totals_line(uint16_t files, int32_t original, int32_t compressed)
+void print_totals_line(uint32_t files, int32_t original, int32_t compressed)
 {
     uint16_t ratio = ratio_permille(compressed, original);
-    print("%5d files  %10ld %10ld %u.%03u %s%s\n", files, original, compressed, ratio / 1000u, ratio % 1000u, "", "");
+    print("%5ld files  %10ld %10ld %u.%03u %s%s\n", (int32_t)files, original, compressed, ratio / 1000u, ratio % 1000u, "", "");
 }
 
-int list_member(uint16_t files_processed, uint16_t member_index)
+int list_member(uint32_t files_processed, uint32_t member_index)
 {
     if (options.only_new) {
         uint16_t size = (uint16_t)(target_directory_size + name_size);
@@ -74,14 +75,14 @@ int list_member(uint16_t files_processed, uint16_t member_index)
         text_copy(attributes, "    ", sizeof attributes);
 
     if (options.verbose) {
-        print("%03d) ", member_index);
-        print("%s\n", name_buffer);
+        print("%03ld) ", (int32_t)member_index);
+        print_name("%s\n", name_buffer);
         if (far_get8(comment_buffer, 0) != 0)
             show_comment(comment_buffer);
         print("%2d  %-8s ", header.archiver_version, host_os_name(header.host_os));
     } else {
         const char *name_part = name_buffer + header.entry_name_position;
-        print(strlen(name_part) <= 12 ? "%-12s " : "%-12s \n             ", name_part);
+        print_name(strlen(name_part) <= 12 ? "%-12s " : "%-12s \n             ", name_part);
     }
     uint8_t flags = header.flags;
     print("%10ld %10ld %u.%03u%c%s %08lX %4s%c%c%c%u%c%c%c", header.original_size, header.compressed_size,

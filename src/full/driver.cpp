@@ -117,7 +117,7 @@ void entry_point(int argc, char **argv)
     process_volumes();
     report_unstored_names();
     if (error_count > 0)
-        fatal_error(Fatal::failure, "Found %5d error(s)!", error_count);
+        fatal_error(Fatal::failure, "Found %5ld error(s)!", (int32_t)error_count);
     exit_process(exit_code);
 }
 

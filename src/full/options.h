@@ -28,7 +28,7 @@ struct Options {
     uint16_t crypt_module_switch;   // o without a name (no effect)
     char *crypt_module_name;        // o with a name
     uint16_t match_pathname;        // p: 0, 1, 2
-    uint16_t recover_mode;          // r: 0, 1 (-r, -r0), 2 (-r1)
+    uint16_t recover_mode;          // r: 0, 1 (-r, -r0), 2 (-r1), 3 (-r2 after -&s: keeps output only)
     uint16_t cmd_test;              // t
     uint16_t update;                // u
     uint16_t cmd_verbose_list;      // v

@@ -9,7 +9,7 @@
 #include "run/memory.h"
 
 uint16_t exit_code;
-uint16_t error_count;
+uint32_t error_count;
 bool banner_shown;
 bool break_enabled = true;
 uint32_t start_clock;

@@ -23,7 +23,7 @@ enum ExitCode : uint16_t {
 };
 
 extern uint16_t exit_code;    // the first reason set wins
-extern uint16_t error_count;  // non-fatal errors of the run
+extern uint32_t error_count;  // non-fatal errors of the run (32 bits: never wraps)
 extern bool banner_shown;
 extern bool break_enabled;
 extern uint32_t start_clock;

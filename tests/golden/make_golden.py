@@ -333,6 +333,27 @@ def main():
     blocks = [Block(tokens[:65536], count=0), Block(tokens[65536:])]
     add("count_of_65536", stream(blocks), len(content), zlib.crc32(content), "ok", 1, window_reports(blocks))
 
+    # Streams whose trailing zero bytes are left off, as an encoder may: the last
+    # block's header lies partly in the zero fill, within the reader's look-ahead...
+    bits = Bits()
+    write_block(bits, Block([(65, 0, 0)] * 10))
+    write_block(bits, Block([(0, 0, 0)]))  # count 1, then single forms of symbol 0: zeros
+    add("last_header_in_zero_fill", bits.data().rstrip(b"\0"), 11, zlib.crc32(b"A" * 10 + b"\0"), "ok")
+    # ... or all of it, from the very end of the data: a block of 65536 zero bytes in
+    # no bits at all, after a block that ends on a byte boundary with a 1 bit.
+    for n in range(8, 16):
+        first = Block([(65, 0, 0)] * (n - 1) + [(66, 0, 0)])
+        bits = Bits()
+        write_block(bits, first)
+        if len(bits.bits) % 8 == 0:
+            break
+    zeros = Block([(0, 0, 0)] * 65536, count=0)
+    write_block(bits, zeros)
+    content = b"A" * (n - 1) + b"B" + bytes(65536)
+    data = bits.data().rstrip(b"\0")
+    assert len(data) * 8 == len(bits.bits) - 54
+    add("last_block_past_data_end", data, len(content), zlib.crc32(content), "ok", 1, window_reports([first, zeros]))
+
     # ---- damaged streams ----
     def bad(name, build, original=100, verdict="bad_table"):
         bits = Bits()
@@ -363,10 +384,19 @@ def main():
         b.put(511, 9)
     bad("zero_run_past_510", header_then(zero_run_past_end))
 
-    # A good stream cut short: zeros come after its end, and the data is wrong.
+    # A good stream cut short: once its block is used up, the next block would begin
+    # past the end of the data, where only the zero fill is: damaged.
     content = text(5000, 5)
     whole = stream(blocks_of(tokens_of(content, 6), [10000]))
-    add("truncated", whole[:len(whole) // 2], len(content), zlib.crc32(content), "bad_data")
+    add("truncated", whole[:len(whole) // 2], len(content), zlib.crc32(content), "bad_table")
+
+    # A few bytes that declare 2 GB: the zero fill after them gives one block of
+    # 65536 zeros at most (its header begins inside the last byte), then decoding
+    # stops at the next header, past the data.
+    bits = Bits()
+    written = [Block([(65, 0, 0)] * 1000), Block([(0, 0, 0)] * 65536, count=0)]
+    write_block(bits, written[0])
+    add("declared_size_past_data", bits.data(), 0x7FFFFFFF, 0x12345678, "bad_table", 1, window_reports(written))
 
     # A match that reaches past the window: kept inside it, and the data is wrong.
     bits = Bits()

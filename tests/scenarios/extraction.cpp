@@ -313,13 +313,7 @@ void add_devices(std::vector<Scenario> &list)
                               "CRC error!\n    1 file(s)\n\nFound     1 error(s)!\n",
                     .exit_code = 3,
                     .exact_tree = true});
-    // Without -w a member named after a device is not written to it.
-    list.push_back({.name = "member_named_like_a_device",
-                    .archive = archive_of({stored_member("CON", notes)}),
-                    .args = {"-y"},
-                    .output = standard_processing() + "Can't open CON\nSkipped CON\n    0 file(s)\n\nFound     2 error(s)!\n",
-                    .exit_code = 1,
-                    .exact_tree = true});
+    // Member names after devices: hostile_names.cpp.
 }
 
 void add_volume_labels(std::vector<Scenario> &list)

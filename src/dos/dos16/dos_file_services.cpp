@@ -534,3 +534,26 @@ bool reopen_standard_output(const char *device)
     update_output_mode();
     return ok;
 }
+
+Stream *open_member_output(const char *path, const char *mode)
+{
+    // DOS opens a device by its name in any folder and with any extension: such a
+    // name is refused like a file that cannot be opened.
+    Stream *stream = open_stream(path, mode);
+    if (stream != nullptr && is_device_stream(stream)) {
+        close_stream(stream);
+        stream = nullptr;
+    }
+    return stream;
+}
+
+bool finish_member_file(Stream *output, const char *path, uint32_t stamp, bool give_attributes, uint16_t attributes)
+{
+    bool written = output == nullptr || stream_close(output);
+    set_file_time(path, stamp);  // fails quietly for a folder
+    if (give_attributes)
+        set_attributes(path, attributes);
+    return written;
+}
+
+void trust_target_folder(const char *) {}

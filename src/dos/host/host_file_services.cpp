@@ -7,7 +7,9 @@
 //   '\' and '/' separators           '/'
 //   NUL, CON, PRN, AUX (any case,    /dev/null, /dev/tty (the original standard
 //   any extension, in any folder)    output when there is no terminal), /dev/lp0,
-//                                    /dev/ttyS0
+//                                    /dev/ttyS0 -- in names the user typed only
+//                                    (open_stream: the archive, list files, the
+//                                    module, -w); a member's name is always a file
 //   read-only attribute (0x01)       owner write bit clear; setting it clears all
 //                                    write bits, clearing it sets the owner's. The
 //                                    write bits are checked here, so a read-only file
@@ -20,6 +22,15 @@
 //   removable drives                 none
 //   volume labels                    cannot be set
 //   long file names                  always on: names keep their case
+//
+// What already stands in the target folder is not trusted. Below the folder the
+// user named (trust_target_folder) no symbolic link is followed, neither on the
+// way to a file nor as the file itself: each folder on the way is opened with
+// O_NOFOLLOW, and a link at a name reads as a plain file, which a member replaces.
+// A member's file is created anew (the old name removed first), so that another
+// name of the old file keeps its data; only regular files and links are replaced,
+// anything else (a FIFO, a socket, a device, a folder) cannot be opened. Stamps and
+// attributes of a member go on its open handle.
 //
 // Devices are never stamped, given attributes or deleted.
 #include <errno.h>
@@ -69,6 +80,15 @@ const DeviceName *device_of(const char *dos_path)
     return nullptr;
 }
 
+void map_separators(const char *dos_path, char *host_path)
+{
+    size_t i = 0;
+    for (; dos_path[i] != '\0' && i + 1 < host_path_size; ++i)
+        host_path[i] = dos_path[i] == '\\' ? '/' : dos_path[i];
+    host_path[i] = '\0';
+}
+
+// A name the user typed: the DOS devices are the host's devices.
 void map_path(const char *dos_path, char *host_path)
 {
     const DeviceName *device = device_of(dos_path);
@@ -76,10 +96,94 @@ void map_path(const char *dos_path, char *host_path)
         text_copy(host_path, device->host_path, host_path_size);
         return;
     }
-    size_t i = 0;
-    for (; dos_path[i] != '\0' && i + 1 < host_path_size; ++i)
-        host_path[i] = dos_path[i] == '\\' ? '/' : dos_path[i];
-    host_path[i] = '\0';
+    map_separators(dos_path, host_path);
+}
+
+// The folder the user named as the target (host form, no final '/'): the one part
+// of a path whose links are followed.
+char trusted_folder[host_path_size];
+size_t trusted_length;
+
+// Where the last component of a path lives: an open folder and the name in it.
+// The folders on the way were opened without following links, unless the whole
+// path lies inside the trusted folder (follow is then set).
+struct Place {
+    int folder = -1;
+    const char *leaf = nullptr;
+    bool follow = false;
+    char path[host_path_size];
+
+    ~Place()
+    {
+        if (folder >= 0)
+            close(folder);
+    }
+    int stat_flags() const { return follow ? 0 : AT_SYMLINK_NOFOLLOW; }
+    int open_flags() const { return follow ? 0 : O_NOFOLLOW; }
+};
+
+constexpr int folder_open_flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+bool in_trusted_folder(const char *path)
+{
+    return trusted_length > 0 && strncmp(path, trusted_folder, trusted_length) == 0 &&
+           (path[trusted_length] == '/' || path[trusted_length] == '\0');
+}
+
+bool find_place(const char *dos_path, Place &place)
+{
+    map_separators(dos_path, place.path);
+    char *component = place.path;
+    if (in_trusted_folder(place.path)) {
+        char *rest = place.path + trusted_length;
+        while (*rest == '/')
+            ++rest;
+        if (*rest == '\0') {
+            // The trusted folder itself (or a folder on the way to it).
+            place.folder = open(".", folder_open_flags);
+            place.leaf = place.path;
+            place.follow = true;
+            return place.folder >= 0;
+        }
+        place.path[trusted_length] = '\0';
+        place.folder = open(place.path[0] != '\0' ? place.path : "/", folder_open_flags);
+        place.path[trusted_length] = '/';
+        component = rest;
+    } else if (place.path[0] == '/') {
+        place.folder = open("/", folder_open_flags);
+    } else {
+        place.folder = open(".", folder_open_flags);
+    }
+    if (place.folder < 0)
+        return false;
+    for (;;) {
+        while (*component == '/')
+            ++component;
+        char *slash = strchr(component, '/');
+        if (slash == nullptr)
+            break;
+        char *after = slash;
+        while (*after == '/')
+            ++after;
+        *slash = '\0';
+        if (*after == '\0')
+            break;  // final separators: the component before them is the name
+        int next = openat(place.folder, component, folder_open_flags | O_NOFOLLOW);
+        *slash = '/';
+        if (next < 0)
+            return false;  // missing, not a folder, or a link
+        close(place.folder);
+        place.folder = next;
+        component = after;
+    }
+    place.leaf = *component != '\0' ? component : ".";
+    return true;
+}
+
+// What stands at a place, links not followed below the trusted folder.
+bool stat_place(const Place &place, struct stat &info)
+{
+    return fstatat(place.folder, place.leaf, &info, place.stat_flags()) == 0;
 }
 
 bool is_read_only(const struct stat &info) { return (info.st_mode & S_IWUSR) == 0; }
@@ -89,8 +193,8 @@ uint16_t attributes_of(const struct stat &info)
     uint16_t attributes = 0;
     if (S_ISDIR(info.st_mode))
         attributes |= attribute_directory;
-    else if (S_ISREG(info.st_mode))
-        attributes |= attribute_archive;
+    else if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode))
+        attributes |= attribute_archive;  // a link reads as the file it will be replaced by
     if ((S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)) && is_read_only(info))
         attributes |= attribute_read_only;
     return attributes;
@@ -188,9 +292,11 @@ int file_in_use(const char *path)
 {
     if (no_share_mode)
         return 0;
-    char host_path[host_path_size];
-    map_path(path, host_path);
-    int fd = open(host_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    Place place;
+    struct stat info;
+    if (!find_place(path, place) || !stat_place(place, info) || !S_ISREG(info.st_mode))
+        return -1;
+    int fd = openat(place.folder, place.leaf, O_RDONLY | O_NONBLOCK | O_CLOEXEC | place.open_flags());
     if (fd < 0)
         return -1;
     close(fd);
@@ -199,10 +305,9 @@ int file_in_use(const char *path)
 
 int find_file(const char *path, uint16_t attribute_mask, FoundFile &found)
 {
-    char host_path[host_path_size];
-    map_path(path, host_path);
+    Place place;
     struct stat info;
-    if (stat(host_path, &info) != 0)
+    if (!find_place(path, place) || !stat_place(place, info))
         return -1;
     uint16_t attributes = attributes_of(info);
     if ((attributes & attribute_directory) && (attribute_mask & attribute_directory) == 0)
@@ -215,35 +320,52 @@ int find_file(const char *path, uint16_t attribute_mask, FoundFile &found)
 
 int32_t get_attributes(const char *path)
 {
-    char host_path[host_path_size];
-    map_path(path, host_path);
+    Place place;
     struct stat info;
-    if (stat(host_path, &info) != 0)
+    if (!find_place(path, place) || !stat_place(place, info))
         return -1;
     return attributes_of(info);
 }
 
-int set_attributes(const char *path, uint16_t attributes)
+namespace {
+
+mode_t permissions_with(const struct stat &info, uint16_t attributes)
 {
-    attributes &= attribute_settable;
-    char host_path[host_path_size];
-    map_path(path, host_path);
-    struct stat info;
-    if (stat(host_path, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))
-        return -1;
     mode_t permissions = info.st_mode & 07777;
     if (attributes & attribute_read_only)
         permissions &= (mode_t) ~(S_IWUSR | S_IWGRP | S_IWOTH);
     else
         permissions |= S_IWUSR;
-    return chmod(host_path, permissions) == 0 ? 0 : -1;
+    return permissions;
+}
+
+}  // namespace
+
+int set_attributes(const char *path, uint16_t attributes)
+{
+    attributes &= attribute_settable;
+    Place place;
+    struct stat info;
+    // Only a file or a folder, and never what a link points at.
+    if (!find_place(path, place) || !stat_place(place, info) || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))
+        return -1;
+    int fd = openat(place.folder, place.leaf, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | place.open_flags());
+    if (fd < 0)
+        return -1;
+    int result = fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) &&
+                         fchmod(fd, permissions_with(info, attributes)) == 0
+                     ? 0
+                     : -1;
+    close(fd);
+    return result;
 }
 
 int make_dir(const char *path)
 {
-    char host_path[host_path_size];
-    map_path(path, host_path);
-    return mkdir(host_path, 0777) == 0 ? 0 : -1;
+    Place place;
+    if (!find_place(path, place))
+        return -1;
+    return mkdirat(place.folder, place.leaf, 0777) == 0 ? 0 : -1;
 }
 
 int delete_file(const char *path)
@@ -252,13 +374,84 @@ int delete_file(const char *path)
         return -1;
     if (overwrite_readonly)
         set_attributes(path, 0);
-    char host_path[host_path_size];
-    map_path(path, host_path);
+    Place place;
     struct stat info;
     // Only a regular file goes: never a device, a folder or what a link points at.
-    if (lstat(host_path, &info) != 0 || !S_ISREG(info.st_mode) || is_read_only(info))
+    if (!find_place(path, place) || fstatat(place.folder, place.leaf, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode) || is_read_only(info))
         return -1;
-    return unlink(host_path) == 0 ? 0 : -1;
+    return unlinkat(place.folder, place.leaf, 0) == 0 ? 0 : -1;
+}
+
+void trust_target_folder(const char *folder)
+{
+    map_separators(folder, trusted_folder);
+    trusted_length = strlen(trusted_folder);
+    while (trusted_length > 1 && trusted_folder[trusted_length - 1] == '/')
+        trusted_folder[--trusted_length] = '\0';
+}
+
+Stream *open_member_output(const char *path, const char *mode)
+{
+    uint8_t flags = stream_mode_flags(mode);
+    if (flags == 0)
+        return nullptr;
+    Place place;
+    if (!find_place(path, place))
+        return nullptr;
+    struct stat info;
+    bool exists = fstatat(place.folder, place.leaf, &info, AT_SYMLINK_NOFOLLOW) == 0;
+    int access = (flags & stream_readable) ? O_RDWR : O_WRONLY;
+    int fd;
+    if (mode[0] == 'r') {
+        // The rest of a member continued from an earlier volume, written into the
+        // file in place: only a regular file that has no other name.
+        if (!exists || !S_ISREG(info.st_mode) || info.st_nlink != 1 || is_read_only(info))
+            return nullptr;
+        fd = openat(place.folder, place.leaf, access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    } else {
+        if (exists) {
+            if (!(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
+                return nullptr;  // a FIFO, socket, device or folder is never written
+            if (S_ISREG(info.st_mode) && is_read_only(info))
+                return nullptr;  // DOS refuses to write a read-only file, whoever asks
+            if (unlinkat(place.folder, place.leaf, 0) != 0)
+                return nullptr;
+        }
+        fd = openat(place.folder, place.leaf, access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    }
+    if (fd < 0)
+        return nullptr;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
+        close(fd);
+        return nullptr;
+    }
+    int status = fcntl(fd, F_GETFL);
+    if (status >= 0)
+        fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    Stream *stream = stream_attach((int16_t)fd, flags);
+    if (stream == nullptr)
+        close(fd);
+    return stream;
+}
+
+bool finish_member_file(Stream *output, const char *path, uint32_t stamp, bool give_attributes, uint16_t attributes)
+{
+    struct stat info;
+    if (output == nullptr) {
+        // A folder member: its attributes, on the folder itself.
+        if (give_attributes)
+            set_attributes(path, attributes);
+        return true;
+    }
+    bool written = stream_flush(output);
+    int16_t handle = output->handle;
+    if (written && fstat(handle, &info) == 0 && S_ISREG(info.st_mode)) {
+        handle_set_stamp(handle, stamp);
+        if (give_attributes)
+            fchmod(handle, permissions_with(info, (uint16_t)(attributes & attribute_settable)));
+    }
+    return stream_close(output) && written;
 }
 
 bool handle_set_stamp(int16_t handle, uint32_t stamp)

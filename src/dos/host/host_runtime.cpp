@@ -3,7 +3,10 @@
 // DOS handles are file descriptors; the near and far heaps are two arenas of fixed
 // size, so that memory figures and exhaustion behave the same from run to run; a
 // break (SIGINT) is noted by the signal handler and acted on at the next keyboard
-// poll or console read, as DOS acts on Ctrl-Break at its console calls.
+// poll or console read, as DOS acts on Ctrl-Break at its console calls. SIGTERM and
+// SIGHUP end the run the same way (exit code 11, no partial file left); SIGPIPE and
+// SIGXFSZ are ignored, so that the failed write they stand for takes the program's
+// own path ("Can't write file. Disk full?").
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -29,13 +32,19 @@ Arena near_arena;
 Arena far_arena;
 
 void (*break_routine)() = nullptr;
-volatile sig_atomic_t break_pending = 0;
+volatile sig_atomic_t break_pending = 0;  // the signal that asks for the end, or 0
 
-void on_interrupt_signal(int) { break_pending = 1; }
+const int breaking_signals[] = {SIGINT, SIGTERM, SIGHUP};
+const int ignored_signals[] = {SIGPIPE, SIGXFSZ};
+
+void on_interrupt_signal(int number) { break_pending = number; }
+
+int acted_signal = SIGINT;  // the one default_break_action raises again
 
 void act_on_pending_break()
 {
     if (break_pending && break_routine != nullptr) {
+        acted_signal = break_pending;
         break_pending = 0;
         break_routine();
     }
@@ -182,12 +191,18 @@ bool install_break_routine(void (*routine)())
     action.sa_handler = on_interrupt_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a waiting read returns and sees the break
-    return sigaction(SIGINT, &action, nullptr) == 0;
+    bool installed = true;
+    for (int number : breaking_signals)
+        installed = sigaction(number, &action, nullptr) == 0 && installed;
+    for (int number : ignored_signals)
+        signal(number, SIG_IGN);
+    return installed;
 }
 
 void ignore_further_breaks()
 {
-    signal(SIGINT, SIG_IGN);
+    for (int number : breaking_signals)
+        signal(number, SIG_IGN);
     break_routine = nullptr;
 }
 
@@ -196,8 +211,8 @@ bool install_critical_error_routine(uint8_t (*)(const CriticalError &)) { return
 void default_break_action()
 {
     stream_flush_all();
-    signal(SIGINT, SIG_DFL);
-    raise(SIGINT);
+    signal(acted_signal, SIG_DFL);
+    raise(acted_signal);
     _exit(3);
 }
 

@@ -1,0 +1,159 @@
+// hostile_names.cpp -- what an archive can put in a member's name or size: names of
+// devices, control characters, names that reduce to nothing, a small member that
+// declares a huge size; and recover mode 3 on a good archive.
+#include "compressor.h"
+#include "expected_text.h"
+#include "fixtures.h"
+#include "scenario.h"
+
+using namespace e2e;
+using kov::Bytes;
+using kov::MemberSpec;
+using kov::stored_member;
+using kov::to_bytes;
+
+namespace {
+
+const Bytes notes = to_bytes("notes\n");
+
+// "Can't open %s" with the name, then the skip: each counts one error.
+std::string refused(const std::string &shown)
+{
+    return "Can't open " + shown + "\nSkipped " + shown + "\n";
+}
+
+void add_device_names(std::vector<Scenario> &list)
+{
+    const std::vector<std::string> names = {"AUX", "NUL.TXT", "SUB\\AUX.C", "PRN.TXT", "CON", "CON.H"};
+    std::vector<MemberSpec> members;
+    for (const std::string &name : names)
+        members.push_back(stored_member(name, notes));
+    Bytes archive = archive_of(members);
+
+    // On the host a member's name is a file's, whatever device DOS knows by it.
+    std::string extracted;
+    std::vector<ExpectedFile> files;
+    for (const std::string &name : names) {
+        extracted += extracting(name) + stored_progress() + ok();
+        std::string path = name;
+        for (char &c : path)
+            c = c == '\\' ? '/' : c;
+        files.push_back({.path = path, .content = notes});
+    }
+    files.push_back({.path = "SUB", .directory = true});
+    list.push_back({.name = "device_names_are_files_on_the_host",
+                    .archive = archive,
+                    .args = {"-y"},
+                    .output = standard_processing() + extracted + "    6 file(s)\n",
+                    .files = files,
+                    .target = Target::host_only,
+                    .exact_tree = true});
+
+    // DOS opens the device by such a name: the member is refused like a file that
+    // cannot be opened, and nothing reaches the device.
+    std::string refusals;
+    for (const std::string &name : names)
+        refusals += refused(name);
+    list.push_back({.name = "device_names_are_refused_on_dos",
+                    .archive = archive,
+                    .args = {"-y"},
+                    .output = standard_processing() + refusals + "    0 file(s)\n\nFound     7 error(s)!\n",
+                    .exit_code = 1,
+                    .files = {{.path = "SUB", .directory = true}},
+                    .target = Target::dos_only,
+                    .exact_tree = true});
+}
+
+void add_control_characters(std::vector<Scenario> &list)
+{
+    // A name can carry terminal escape sequences and line ends: shown as '?', and
+    // never made a file.
+    const std::string title = "A\x1b]0;TITLE\x07\x1b[31mred";
+    const std::string broken = "LINE\nBREAK.TXT";
+    Bytes archive = archive_of({stored_member(title, notes), stored_member(broken, notes), stored_member("OK.TXT", notes)});
+    list.push_back({.name = "control_characters_in_names_refused",
+                    .archive = archive,
+                    .args = {"-y"},
+                    .output = standard_processing() + refused("A?]0;TITLE??[31mred") + refused("LINE?BREAK.TXT") +
+                              extracting("OK.TXT") + stored_progress() + ok() + "    1 file(s)\n\nFound     2 error(s)!\n",
+                    .exit_code = 2,
+                    .files = {{.path = "OK.TXT", .content = notes}},
+                    .exact_tree = true});
+    list.push_back({.name = "control_characters_in_names_shown",
+                    .archive = archive,
+                    .args = {"-t"},
+                    .output = standard_processing() + testing_line("A?]0;TITLE??[31mred") + stored_progress() + ok() +
+                              testing_line("LINE?BREAK.TXT") + stored_progress() + ok() + testing_line("OK.TXT") +
+                              stored_progress() + ok() + "    3 file(s)\n",
+                    .exact_tree = true});
+}
+
+void add_empty_names(std::vector<Scenario> &list)
+{
+    // Nothing is left of these once made relative: the stored name is shown.
+    const std::vector<std::string> names = {"..", ".", "", "////"};
+    std::vector<MemberSpec> members;
+    std::string refusals;
+    for (const std::string &name : names) {
+        members.push_back(stored_member(name, notes));
+        refusals += refused(name);
+    }
+    list.push_back({.name = "names_that_reduce_to_nothing",
+                    .archive = archive_of(members),
+                    .args = {"-y"},
+                    .output = standard_processing() + refusals + "    0 file(s)\n\nFound     5 error(s)!\n",
+                    .exit_code = 1,
+                    .exact_tree = true});
+}
+
+void add_huge_declared_size(std::vector<Scenario> &list)
+{
+    // A few hundred compressed bytes that declare 2 GB: decoding stops at the first
+    // block that would begin past the data, and the member fails; nothing stays
+    // behind. (The zero fill after the last block's header bits gives one block of
+    // 65536 zeros first, two full windows drawn as 0%.)
+    Bytes text;
+    for (int i = 0; text.size() < 2000; ++i)
+        for (char c : "the member declares more than its data holds " + std::to_string(i) + "\n")
+            text.push_back(uint8_t(c));
+    MemberSpec huge = kov::compressed_member("HUGE.TXT", text, 1);
+    huge.original_size = 0x7FFFFFFFu;
+    Bytes archive = archive_of({huge, stored_member("AFTER.TXT", notes)});
+    std::string line = extracting("HUGE.TXT") + progress_start() + progress_percent(0) + progress_percent(0) +
+                       "Bad file data, " + progress_percent(100) + "CRC error!\n";
+    list.push_back({.name = "declared_size_beyond_the_data",
+                    .archive = archive,
+                    .args = {"-y"},
+                    .output = standard_processing() + line + extracting("AFTER.TXT") + stored_progress() + ok() +
+                              "    1 file(s)\n\nFound     1 error(s)!\n",
+                    .exit_code = 3,
+                    .files = {{.path = "HUGE.TXT", .absent = true}, {.path = "AFTER.TXT", .content = notes}},
+                    .exact_tree = true});
+}
+
+void add_recover_mode_3(std::vector<Scenario> &list)
+{
+    // -r2 after -&s only keeps damaged output: a good archive reads as without -r.
+    MemberSpec bad = stored_member("BAD.TXT", notes);
+    bad.file_crc = 0x12345678;
+    list.push_back({.name = "recover_mode_3_reads_headers_plainly",
+                    .archive = archive_of({stored_member("A.TXT", notes), bad}),
+                    .args = {"-&s", "-r2", "-y"},
+                    .output = standard_processing() + extracting("A.TXT") + stored_progress() + ok() +
+                              extracting("BAD.TXT") + stored_progress() + "CRC error!\n    2 file(s)\n\nFound     1 error(s)!\n",
+                    .exit_code = 3,
+                    .files = {{.path = "A.TXT", .content = notes}, {.path = "BAD.TXT", .content = notes}},
+                    .exact_tree = true});
+}
+
+Register registration([] {
+    std::vector<Scenario> list;
+    add_device_names(list);
+    add_control_characters(list);
+    add_empty_names(list);
+    add_huge_declared_size(list);
+    add_recover_mode_3(list);
+    return list;
+});
+
+}  // namespace
