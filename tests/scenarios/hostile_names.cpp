@@ -50,12 +50,17 @@ void add_device_names(std::vector<Scenario> &list)
                     .exact_tree = true});
 
     // DOS opens the device by such a name: the member is refused like a file that
-    // cannot be opened, and nothing reaches the device.
+    // cannot be opened, and nothing reaches the device. (DOSBox knows no AUX: the
+    // DOS run names the devices it has.)
+    const std::vector<std::string> dos_names = {"NUL", "NUL.TXT", "SUB\\PRN.C", "PRN.TXT", "CON", "CON.H"};
+    std::vector<MemberSpec> dos_members;
     std::string refusals;
-    for (const std::string &name : names)
+    for (const std::string &name : dos_names) {
+        dos_members.push_back(stored_member(name, notes));
         refusals += refused(name);
+    }
     list.push_back({.name = "device_names_are_refused_on_dos",
-                    .archive = archive,
+                    .archive = archive_of(dos_members),
                     .args = {"-y"},
                     .output = standard_processing() + refusals + "    0 file(s)\n\nFound     7 error(s)!\n",
                     .exit_code = 1,
