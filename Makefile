@@ -1,7 +1,8 @@
 # Top-level build: CMake underneath.
 #   make         build the host programs (build/host) and the DOS programs (build/dos);
 #                installs nothing
-#   make test    install what is missing, build, run every test
+#   make test    install what is missing, build, run every test; then the host tests
+#                again from a sanitizer tree (build/obj-sanitize)
 #   make demo    install what is missing, pack a sample into self-extractors and run them
 #   make size    code, data, bss, stack and heap figures of the DOS programs
 #   make bench   benchmarks (figures only)
@@ -11,7 +12,7 @@ MAKEFLAGS += --no-print-directory
 BUILD_DIR := build/obj-host
 JOBS ?= $(shell nproc)
 
-.PHONY: all build host dos test demo size bench fuzz clean deps
+.PHONY: all build host dos test test-sanitized demo size bench fuzz clean deps
 
 all: build
 
@@ -32,6 +33,15 @@ size: build
 test: deps
 	@$(MAKE) --no-print-directory build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-sanitized
+
+# The host tests again from a Debug tree under ASan and UBSan (no DOS programs there).
+SANITIZE_DIR := build/obj-sanitize
+test-sanitized:
+	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DKOV_SANITIZE=ON -DKOV_BUILD_DOS=OFF > /dev/null
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	@ASAN_OPTIONS=detect_stack_use_after_return=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
 demo: deps
 	@$(MAKE) --no-print-directory build

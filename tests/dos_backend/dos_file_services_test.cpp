@@ -378,7 +378,8 @@ TEST(SetFileTime, ReadOnlyFileIsStampedThroughAReadHandle)
 // The label search: the extended FCB asked for and the entry DOS "finds".
 struct LabelSearch {
     uintptr_t area = 0;     // the transfer area given to DOS
-    uintptr_t fcb = 0;      // the FCB searched with
+    uintptr_t fcb = 0;      // the FCB searched with (in the call's frame: gone after it)
+    uint8_t fcb_bytes[64] = {};  // what it held at the search
     bool present = false;
     std::vector<Step> steps()
     {
@@ -387,6 +388,7 @@ struct LabelSearch {
                 {0x1100,
                  [this](Registers &r) {
                      fcb = r.dx;
+                     std::memcpy(fcb_bytes, reinterpret_cast<const uint8_t *>(fcb), sizeof fcb_bytes);
                      r.ax = present ? 0x1100 : 0x11FF;
                      if (present) {
                          uint8_t *entry = reinterpret_cast<uint8_t *>(area);
@@ -406,7 +408,7 @@ TEST(VolumeLabel, Dos3ReplacesTheLabelByAHandleCall)
     search.present = true;
     start(5, 0, joined(search.steps(), {{0x1300}, {0x3C00, result_ax(handle)}, {0x5701}, {0x3E00}}));
     EXPECT_EQ(set_volume_label("NEWLABEL", 'a', 0x27654321u), 0);
-    const uint8_t *fcb = reinterpret_cast<const uint8_t *>(search.fcb);
+    const uint8_t *fcb = search.fcb_bytes;
     EXPECT_EQ(fcb[0], 0xFF);
     EXPECT_EQ(fcb[6], 0x08);
     EXPECT_EQ(fcb[7], 1);
@@ -421,7 +423,7 @@ TEST(VolumeLabel, Dos3ReplacesTheLabelByAHandleCall)
     LabelSearch none;
     start(3, 30, joined(none.steps(), {{0x3C00, fail(5)}}));
     EXPECT_EQ(set_volume_label("NEWLABEL", 0, 0), -1);
-    EXPECT_EQ(reinterpret_cast<const uint8_t *>(none.fcb)[7], 0);
+    EXPECT_EQ(none.fcb_bytes[7], 0);
     EXPECT_EQ(calls()[4].dx_text, "NEWLABEL");
     expect_done();
 }

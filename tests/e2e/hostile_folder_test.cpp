@@ -280,6 +280,8 @@ struct SignalCase {
     std::string printed;
 };
 
+void PrintTo(const SignalCase &c, std::ostream *out) { *out << c.name; }
+
 class Signals : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(Signals, EndWithoutAPartialFile)

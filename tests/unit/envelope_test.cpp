@@ -198,7 +198,7 @@ TEST(SignatureTransform, EveryInputBitReachesEveryOutputWord)
             if (w < 8)
                 changed_block[w] ^= 1u << (w * 3);
             else
-                changed_key.w[w - 8] ^= 1u << (w * 3);
+                changed_key.w[w - 8] ^= 1u << (w * 3 % 32);
             SignatureWords out = transformed(changed_block, changed_key);
             for (size_t i = 0; i < 8; ++i)
                 EXPECT_NE(out[i], original[i]) << "key " << n << ", input word " << w << ", output word " << i;
