@@ -6,7 +6,8 @@
 #   make demo    install what is missing, pack a sample into self-extractors and run them
 #   make size    code, data, bss, stack and heap figures of the DOS programs
 #   make bench   benchmarks (figures only)
-#   make fuzz    fuzz the decoder and the header reader for a bounded time
+#   make fuzz    fuzz the decoder, the header reader, the built-in command line and
+#                list files, each for a bounded time
 
 MAKEFLAGS += --no-print-directory
 BUILD_DIR := build/obj-host
@@ -64,10 +65,12 @@ FUZZ_SECONDS ?= 600
 fuzz:
 	@tools/setup/install-dependencies fuzz
 	@cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOV_FUZZ=ON -DBUILD_TESTING=OFF -DKOV_BUILD_DOS=OFF > /dev/null
-	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_decoder fuzz_header fuzz_seeds
-	@$(FUZZ_DIR)/fuzz/fuzz_seeds $(FUZZ_DIR)/corpus/decoder $(FUZZ_DIR)/corpus/header
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_decoder fuzz_header fuzz_command_line fuzz_list_file fuzz_seeds
+	@$(FUZZ_DIR)/fuzz/fuzz_seeds $(FUZZ_DIR)/corpus/decoder $(FUZZ_DIR)/corpus/header $(FUZZ_DIR)/corpus/command_line $(FUZZ_DIR)/corpus/list_file
 	@$(FUZZ_DIR)/fuzz/fuzz_decoder -max_total_time=$(FUZZ_SECONDS) -max_len=70000 -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus/decoder
 	@$(FUZZ_DIR)/fuzz/fuzz_header -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus/header
+	@$(FUZZ_DIR)/fuzz/fuzz_command_line -max_total_time=$(FUZZ_SECONDS) -max_len=2100 -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus/command_line
+	@$(FUZZ_DIR)/fuzz/fuzz_list_file -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus/list_file
 
 clean:
 	rm -rf build

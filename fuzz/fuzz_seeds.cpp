@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "archive_writer.h"
 #include "compressor.h"
@@ -33,12 +34,12 @@ kov::Bytes sample(size_t size, unsigned seed)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: fuzz_seeds DECODER_DIR HEADER_DIR\n");
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: fuzz_seeds DECODER_DIR HEADER_DIR COMMAND_LINE_DIR LIST_FILE_DIR\n");
         return 2;
     }
-    std::filesystem::create_directories(argv[1]);
-    std::filesystem::create_directories(argv[2]);
+    for (int i = 1; i < argc; ++i)
+        std::filesystem::create_directories(argv[i]);
     int n = 0;
     for (size_t size : {size_t(1), size_t(50), size_t(3000), size_t(30000)})
         for (int method = 1; method <= 3; ++method) {
@@ -71,5 +72,18 @@ int main(int argc, char **argv)
         input.insert(input.end(), archive.begin(), archive.end());
         write(std::string(argv[2]) + "/seed" + std::to_string(mode), input);
     }
+    // Built-in command lines: switches of every kind, values, names and a second line.
+    const std::vector<std::string> lines = {
+        "))-y -x OUT\\ *.TXT\nThe rest of the comment", "))-e -r1 -&s -r2 -wNUL -gSECRET -d4096 A B C",
+        "))/y /z-n /@VIEWER -$C -* -i3 !LIST", "))-- -y", "))" + std::string(90, 'x'), "no built-in line"};
+    n = 0;
+    for (const std::string &line : lines)
+        write(std::string(argv[3]) + "/seed" + std::to_string(n++), kov::Bytes(line.begin(), line.end()));
+    // List files: names, blanks, empty lines, a long line, no final line end.
+    const std::vector<std::string> lists = {"A.TXT\nDIR\\*.C\n\n   PADDED.DOC   \n", "*.*", "ONE\r\nTWO\r\n"};
+    n = 0;
+    for (const std::string &list : lists)
+        write(std::string(argv[4]) + "/seed" + std::to_string(n++), kov::Bytes(list.begin(), list.end()));
+    write(std::string(argv[4]) + "/long", kov::Bytes(600, 'N'));
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "archive/crc32.h"
 #include "archive/header_reader.h"
 #include "dos/file_services.h"
+#include "dos/heap.h"
 #include "dos/host/host_backend.h"
 #include "full/run_state.h"
 #include "run/program.h"
@@ -43,6 +44,30 @@ void start_core()
     const char *folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     scratch = std::string(folder) + "/kov_fuzz_" + std::to_string(getpid()) + ".bin";
     std::atexit([] { unlink(scratch.c_str()); });  // the scratch file goes with the process
+}
+
+const char *input_path() { return scratch.c_str(); }
+
+void start_options()
+{
+    set_defaults();
+    setup_name_store();
+    options.no_progress = 1;
+}
+
+void end_options()
+{
+    for (uint16_t i = 0; i < name_store.count; ++i) {
+        FarPtr text;
+        far_copy_out(&text, far_offset(name_store.slots, (uint32_t)i * sizeof(FarPtr)), sizeof(FarPtr));
+        far_release(text);
+    }
+    if (!far_is_null(name_store.slots))
+        far_release(name_store.slots);
+    if (!far_is_null(pattern_active))
+        far_release(pattern_active);
+    setup_name_store();
+    stream_close_others();
 }
 
 Stream *open_input(const uint8_t *data, size_t size)

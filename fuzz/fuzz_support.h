@@ -18,5 +18,13 @@ extern std::jmp_buf *fatal_return;
 void start_core();
 // Writes the bytes to this process's scratch file and opens it for reading.
 Stream *open_input(const uint8_t *data, size_t size);
+// The scratch file's path (open_input writes it).
+const char *input_path();
+
+// The options of a fresh run: defaults, an empty name store.
+void start_options();
+// Gives back what the options of an input took (the stored names) and closes every
+// stream it left open, so that the heaps and stream slots last for every input.
+void end_options();
 
 }  // namespace fuzz
