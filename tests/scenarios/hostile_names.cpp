@@ -162,3 +162,48 @@ Register registration([] {
 });
 
 }  // namespace
+
+namespace {
+
+// Counts past 16 bits: 65536 failed members are still errors, and 100000 members
+// are counted as 100000.
+std::vector<Scenario> counting_scenarios()
+{
+    std::vector<Scenario> list;
+    std::vector<MemberSpec> members{stored_member("GOOD.TXT", notes)};
+    std::string lines = extracting("GOOD.TXT") + stored_progress() + ok();
+    for (int i = 0; i < 65536; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "M%05d", i);
+        MemberSpec m = stored_member(name, {});
+        m.method = 4;
+        members.push_back(m);
+        lines += "Unknown method: 4, Skipped " + std::string(name) + "\n";
+    }
+    list.push_back({.name = "error_count_past_16_bits",
+                    .archive = archive_of(members),
+                    .args = {"-y"},
+                    .output = standard_processing() + lines + "    1 file(s)\n\nFound 65536 error(s)!\n",
+                    .exit_code = 2,
+                    .files = {{.path = "GOOD.TXT", .content = notes}},
+                    .exact_tree = true});
+    std::vector<MemberSpec> many;
+    std::string tested;
+    for (int i = 0; i < 100000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "N%06d", i);
+        many.push_back(stored_member(name, to_bytes("x")));
+        tested += testing_line(name) + stored_progress() + ok();
+    }
+    list.push_back({.name = "file_count_past_16_bits",
+                    .archive = archive_of(many),
+                    .args = {"-t"},
+                    .output = standard_processing() + tested + "100000 file(s)\n",
+                    .target = Target::host_only,
+                    .exact_tree = true});
+    return list;
+}
+
+Register counting(counting_scenarios);
+
+}  // namespace
