@@ -165,45 +165,55 @@ Register registration([] {
 
 namespace {
 
-// Counts past 16 bits: 65536 failed members are still errors, and 100000 members
-// are counted as 100000.
+// Counts past 16 bits: 65536 failed members are still errors, and 65537 members
+// are counted as 65537. The archives are built member by member into one builder
+// (every test process registers them).
 std::vector<Scenario> counting_scenarios()
 {
     std::vector<Scenario> list;
-    std::vector<MemberSpec> members{stored_member("GOOD.TXT", notes)};
+    kov::ArchiveBuilder failing;
+    failing.add(stored_member("GOOD.TXT", notes));
     std::string lines = extracting("GOOD.TXT") + stored_progress() + ok();
+    MemberSpec unknown = stored_member("M00000", {});
+    unknown.method = 4;
+    lines.reserve(lines.size() + 65536u * 34u);
     for (int i = 0; i < 65536; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "M%05d", i);
-        MemberSpec m = stored_member(name, {});
-        m.method = 4;
-        members.push_back(m);
-        lines += "Unknown method: 4, Skipped " + std::string(name) + "\n";
+        std::snprintf(unknown.name.data(), unknown.name.size() + 1, "M%05d", i);
+        failing.add(unknown);
+        lines += "Unknown method: 4, Skipped " + unknown.name + "\n";
     }
     list.push_back({.name = "error_count_past_16_bits",
-                    .archive = archive_of(members),
+                    .archive = failing.finish(),
                     .args = {"-y"},
                     .output = standard_processing() + lines + "    1 file(s)\n\nFound 65536 error(s)!\n",
                     .exit_code = 2,
                     .files = {{.path = "GOOD.TXT", .content = notes}},
                     .exact_tree = true});
-    std::vector<MemberSpec> many;
+    kov::ArchiveBuilder many;
+    MemberSpec member = stored_member("N00000", to_bytes("x"));
+    const std::string line_end = stored_progress() + ok();
+    const std::string line_start = testing_line(member.name).substr(0, 8);  // "Testing "
+    const std::string padding = testing_line(member.name).substr(8 + member.name.size());
     std::string tested;
-    for (int i = 0; i < 100000; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "N%06d", i);
-        many.push_back(stored_member(name, to_bytes("x")));
-        tested += testing_line(name) + stored_progress() + ok();
+    tested.reserve(65537u * (line_start.size() + 6 + padding.size() + line_end.size()));
+    for (int i = 0; i < 65537; ++i) {
+        std::snprintf(member.name.data(), member.name.size() + 1, "N%05d", i);
+        many.add(member);
+        tested += line_start + member.name + padding + line_end;
     }
     list.push_back({.name = "file_count_past_16_bits",
-                    .archive = archive_of(many),
+                    .archive = many.finish(),
                     .args = {"-t"},
-                    .output = standard_processing() + tested + "100000 file(s)\n",
+                    .output = standard_processing() + tested + "65537 file(s)\n",
                     .target = Target::host_only,
                     .exact_tree = true});
     return list;
 }
 
+#ifndef KOV_SANITIZED_TESTS
+// Every test process registers every scenario: under the sanitizers these two would
+// cost each one seconds, for nothing they could find there.
 Register counting(counting_scenarios);
+#endif
 
 }  // namespace
