@@ -93,11 +93,7 @@ int refuse_output()
 bool open_output()
 {
     text_copy(current_target, output_path, compact_path_size);
-    output_file = open_stream(output_path, (header.file_type & 1) ? "w" : "wb");
-    if (output_file != nullptr && is_device_stream(output_file)) {
-        close_stream(output_file);
-        output_file = nullptr;
-    }
+    output_file = open_member_output(output_path, (header.file_type & 1) ? "w" : "wb");
     return output_file != nullptr;
 }
 
@@ -247,16 +243,12 @@ int compact_extract_member()
         print_text(header.method == method_stored ? "Unstoring     " : "Uncompressing ");
     }
     decode_and_check();
-    if (output_file != nullptr) {
-        bool flushed = stream_flush(output_file);
-        close_stream(output_file);
-        output_file = nullptr;
-        if (!flushed)
-            fatal_error(Fatal::disk_full, disk_full);
-    }
-    set_file_time(current_target, header.stamp);
-    if (header.host_os == host_ms_dos)
-        set_attributes(current_target, header.file_attributes & attribute_settable);
+    // Stamp and attributes go on the file written (on the host, on its handle).
+    bool written = finish_member_file(output_file, current_target, header.stamp, header.host_os == host_ms_dos,
+                                      header.file_attributes & attribute_settable);
+    output_file = nullptr;
+    if (!written)
+        fatal_error(Fatal::disk_full, disk_full);
     current_target[0] = '\0';
     return 1;
 }

@@ -106,7 +106,7 @@ TEST(Crc32Continue, SplitAnywhereGivesTheSameValue)
 
 TEST(Crc32Update, FoldsIntoTheRegisterAsContinueDoes)
 {
-    const std::vector<uint8_t> data = random_bytes(65535, 11);
+    const std::vector<uint8_t> data = random_bytes(65536, 11);  // one byte before the longest run
     for (uint16_t length : {uint16_t(0), uint16_t(9), uint16_t(26624), uint16_t(65535)}) {
         crc_register = 0xCAFEF00Du;
         crc32_update(data.data() + 1, length);
