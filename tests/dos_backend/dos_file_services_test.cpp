@@ -124,7 +124,7 @@ TEST(OpenStream, UnknownModeTouchesNothingAndAFailedOpenGivesNone)
 {
     start(5, 0, {});
     EXPECT_EQ(open_stream("FILE.TXT", "x"), nullptr);
-    lfn_mode = true;
+    use_long_name_forms();
     EXPECT_EQ(open_stream("FILE.TXT", "xw"), nullptr);
     expect_done();
 
@@ -158,7 +158,7 @@ TEST(OpenStream, NewLongNameIsCreatedThenOpenedThroughItsAlias)
            {0x3D21, result_ax(handle)},
            attach_step(),
            close_step()});
-    lfn_mode = true;
+    use_long_name_forms();
     Stream *stream = open_stream(path, "wb");
     ASSERT_NE(stream, nullptr);
     close_stream(stream);
@@ -200,7 +200,7 @@ TEST(FindFile, LongNameRecordIsReadAndTheSearchClosed)
                 r.ax = 0x0033;  // search handle
             }},
            {0x71A1, result_ax(0)}});
-    lfn_mode = true;
+    use_long_name_forms();
     FoundFile found{};
     EXPECT_EQ(find_file("A long name.txt", 0x17, found), 0);
     EXPECT_EQ(found.attributes, 0x21);
@@ -257,7 +257,7 @@ TEST(Attributes, OnlyTheSettableBitsAreWritten)
     expect_done();
 
     start(7, 10, {{0x7143, [](Registers &r) { r.carry = 0, r.cx = 0x21; }}, {0x7143, fail(5)}});
-    lfn_mode = true;
+    use_long_name_forms();
     EXPECT_EQ(get_attributes("a.txt"), 0x21);
     EXPECT_EQ(calls()[0].entry.bx, 0u);
     EXPECT_EQ(set_attributes("a.txt", 0), -1);
@@ -347,7 +347,7 @@ TEST(DeleteFile, LongNameFormTakesTheSearchAttributes)
     start(7, 10,
           {{0x7160, fail(2)}, {0x3D10, result_ax(handle)}, {0x3E00}, {0x7143, [](Registers &r) { r.carry = 0, r.cx = 0x20; }},
            {0x7160, fail(2)}, {0x3D40, result_ax(6)}, {0x4400}, {0x3E00}, {0x7141, result_ax(0)}});
-    lfn_mode = true;
+    use_long_name_forms();
     EXPECT_EQ(delete_file("a long name.txt"), 0);
     const Registers &remove = calls().back().entry;
     EXPECT_EQ(remove.cx, 0x25u);
@@ -516,7 +516,7 @@ TEST(UpcaseString, CountryCaseMapForHighBytesAskedOnce)
     char old[] = "\x81q";
     upcase_string(old);
     EXPECT_STREQ(old, "\x81Q");
-    lfn_mode = true;
+    use_long_name_forms();
     char long_name[] = "keep";
     upcase_name(long_name);
     EXPECT_STREQ(long_name, "keep");

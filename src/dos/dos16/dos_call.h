@@ -52,6 +52,20 @@ bool lfn_call(uint16_t function, Registers &r);
 // (also when size is below 80, without asking).
 uint16_t short_name_of(const char *path, char *out, uint16_t size);
 
+// The long-name forms of the path operations, reached through this table while
+// lfn_mode is on. Only probe_long_names installs it (dos_long_names.cpp), so a
+// program that never probes links none of them.
+struct FoundFile;
+struct LongNameForms {
+    bool (*call)(uint16_t function, Registers &r);  // lfn_call
+    uint16_t (*short_name)(const char *path, char *out, uint16_t size);
+    bool (*create)(const char *path);  // 716Ch: created or truncated under its long name
+    int (*find)(const char *path, uint16_t attribute_mask, FoundFile &found);  // 714Eh, 71A1h
+};
+extern const LongNameForms *long_name_forms;
+// Turns lfn_mode on with the forms (probe_long_names, and the tests).
+void use_long_name_forms();
+
 // The country case map of upcase_string is looked up again on its next use.
 void forget_case_map();
 

@@ -28,8 +28,6 @@ enum : uint8_t {
 // Offsets in the classic find block (4Eh) and the long-name find record (714Eh).
 constexpr uint16_t find_block_size = 43;
 constexpr uint16_t classic_attributes = 0x15, classic_time = 0x16, classic_date = 0x18, classic_size = 0x1A;
-constexpr uint16_t find_record_size = 318;
-constexpr uint16_t record_attributes = 0x00, record_write_time = 0x14, record_size_low = 0x20;
 
 // Extended FCB (volume label calls).
 constexpr uint16_t fcb_size = 64;
@@ -62,7 +60,7 @@ void classic_name_of(const char *path, char *name)
 {
     text_copy(name, path, path_size);
     if (lfn_mode)
-        short_name_of(path, name, path_size);
+        long_name_forms->short_name(path, name, path_size);
 }
 
 int16_t open_handle(const char *name, uint8_t mode_bits)
@@ -206,42 +204,6 @@ void look_up_case_map()
 
 void forget_case_map() { case_map_state = CaseMap::unknown; }
 
-bool lfn_call(uint16_t function, Registers &r)
-{
-    r.ax = function;
-    r.carry = 1;
-    dos_call(r);
-    dos_error_number = r.carry ? (uint16_t)r.ax : 0;
-    return !r.carry;
-}
-
-uint16_t short_name_of(const char *path, char *out, uint16_t size)
-{
-    if (size < 80)
-        return 0;
-    Registers r;
-    r.cx = 0x0001;
-    r.si = (uintptr_t)path;
-    r.di = (uintptr_t)out;
-    if (!lfn_call(0x7160, r))
-        return 0;
-    return (uint16_t)strlen(out);
-}
-
-void probe_long_names()
-{
-    lfn_mode = false;
-    if (reported_dos_version.major < 7)
-        return;
-    static const char root[] = "C:\\";
-    char file_system[40];
-    Registers r;
-    r.dx = (uintptr_t)root;
-    r.di = (uintptr_t)file_system;
-    r.cx = sizeof file_system;
-    lfn_mode = lfn_call(0x71A0, r) && (r.bx & 0x4000) != 0;
-}
-
 Stream *open_stream(const char *path, const char *mode)
 {
     uint8_t flags = stream_mode_flags(mode);
@@ -250,17 +212,12 @@ Stream *open_stream(const char *path, const char *mode)
     char name[path_size];
     text_copy(name, path, sizeof name);
     if (lfn_mode) {
-        if ((text_find(mode, 'a') >= 0 || text_find(mode, 'w') >= 0) && file_access(path, 0) != 0) {
-            Registers r;
-            r.bx = 2;  // read/write
-            r.cx = 0;
-            r.dx = 0x12;  // create if absent, truncate if present
-            r.si = (uintptr_t)path;
-            if (!lfn_call(0x716C, r))
-                return nullptr;
-            handle_close((int16_t)r.ax);
-        }
-        short_name_of(path, name, sizeof name);
+        // A file to be written is made under its long name first, then opened through
+        // its alias.
+        if ((text_find(mode, 'a') >= 0 || text_find(mode, 'w') >= 0) && file_access(path, 0) != 0 &&
+            !long_name_forms->create(path))
+            return nullptr;
+        long_name_forms->short_name(path, name, sizeof name);
     }
     bool sharing = !no_share_mode && sharing_available();
     int16_t handle = open_for_mode(name, mode[0], flags, sharing);
@@ -298,23 +255,8 @@ int file_in_use(const char *path)
 
 int find_file(const char *path, uint16_t attribute_mask, FoundFile &found)
 {
-    if (lfn_mode) {
-        uint8_t record[find_record_size];
-        Registers r;
-        r.cx = attribute_mask;
-        r.dx = (uintptr_t)path;
-        r.di = (uintptr_t)record;
-        r.si = 1;  // stamps in DOS format
-        if (!lfn_call(0x714E, r))
-            return -1;
-        Registers close;
-        close.bx = r.ax;
-        lfn_call(0x71A1, close);
-        found.attributes = record[record_attributes] & 0x7F;
-        found.stamp = read32(record + record_write_time);
-        found.size = read32(record + record_size_low);
-        return 0;
-    }
+    if (lfn_mode)
+        return long_name_forms->find(path, attribute_mask, found);
     uint8_t block[find_block_size];
     uint32_t saved = current_dta();
     set_dta(dos_data_segment, (uintptr_t)block);
@@ -339,7 +281,7 @@ int32_t get_attributes(const char *path)
     bool ok;
     if (lfn_mode) {
         r.bx = 0;
-        ok = lfn_call(0x7143, r);
+        ok = long_name_forms->call(0x7143, r);
     } else {
         r.ax = 0x4300;
         ok = classic_call(r);
@@ -355,7 +297,7 @@ int set_attributes(const char *path, uint16_t attributes)
     bool ok;
     if (lfn_mode) {
         r.bx = 1;
-        ok = lfn_call(0x7143, r);
+        ok = long_name_forms->call(0x7143, r);
     } else {
         r.ax = 0x4301;
         ok = classic_call(r);
@@ -369,7 +311,7 @@ int make_dir(const char *path)
     r.dx = (uintptr_t)path;
     bool ok;
     if (lfn_mode) {
-        ok = lfn_call(0x7139, r);
+        ok = long_name_forms->call(0x7139, r);
     } else {
         r.ax = 0x3900;
         ok = classic_call(r);
@@ -392,7 +334,7 @@ int delete_file(const char *path)
     if (lfn_mode) {
         r.cx = 0x0025;  // CL search attributes read-only, system, archive; CH none required
         r.si = 0;       // no wildcards
-        ok = lfn_call(0x7141, r);
+        ok = long_name_forms->call(0x7141, r);
     } else {
         r.ax = 0x4100;
         ok = classic_call(r);
