@@ -33,7 +33,6 @@ bool answer_means(const char *answer, uint16_t length, const char *word)
 
 void run_display_program(int32_t done)
 {
-    poll_break();
     if (strcmp(name_buffer, display_program_name) == 0)
         return;  // the display program itself is being written
     char total_text[12], done_text[12], left_text[12], command_text[2] = {command, '\0'};
@@ -137,6 +136,9 @@ void compact_list_member()
 
 void report_progress(int32_t done)
 {
+    // Every report polls the keyboard, so that a Ctrl-Break acts during a long
+    // member as DOS acts on it at console output.
+    poll_break();
     if (switch_set(display_program)) {
         run_display_program(done);
         return;

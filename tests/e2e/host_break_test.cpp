@@ -39,14 +39,15 @@ struct BreakRun {
     std::string problem;  // what kept the run from being interrupted as planned
 };
 
-BreakRun interrupt_extraction(const std::string &name, const std::vector<std::string> &args)
+BreakRun interrupt_extraction(const std::string &name, const std::vector<std::string> &args,
+                              const char *program = KOVSFXV_HOST)
 {
     BreakRun run;
     fs::path work = fs::path(E2E_WORK_DIR) / "host-break" / name;
     std::error_code ignored;
     fs::remove_all(work, ignored);
     fs::create_directories(work);
-    std::string stub = read_text_file(KOVSFXV_HOST);
+    std::string stub = read_text_file(program);
     Scenario s{.name = name,
                .archive = archive_of({kov::compressed_member("BIG.DAT", kov::Bytes(member_size, 'k'), 3)})};
     prepare_work_folder(s, work, stub, FileRules{.on_disk = [](const std::string &p) { return fs::path(p); }});
@@ -132,6 +133,19 @@ TEST(HostBreak, DuringExtractionRemovesThePartialMember)
 {
     BreakRun run = interrupt_extraction("partial_removed", {"-y"});
     expect_interrupted_while_extracting(run);
+    EXPECT_FALSE(run.member_present);
+}
+
+// The compact program ends with exit code 1, and leaves no partial file either.
+TEST(HostBreak, CompactRemovesThePartialMember)
+{
+    BreakRun run = interrupt_extraction("compact_partial_removed", {"-y"}, KOVSFX_HOST);
+    ASSERT_EQ(run.problem, "");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.output.find("Extracting BIG.DAT, "), std::string::npos);
+    ASSERT_GE(run.output.size(), break_message.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - break_message.size()), break_message);
+    EXPECT_EQ(run.output.find("OK   \n"), std::string::npos);
     EXPECT_FALSE(run.member_present);
 }
 
