@@ -1,373 +1,53 @@
-// compressor.cpp -- parsing the data into literals and matches, and cutting the
-// result into blocks.
+// compressor.cpp -- the data cut into segments, each handed to its method's parser,
+// and the segments' bits joined into one stream.
 #include "compressor.h"
 
 #include <algorithm>
-#include <cmath>
-#include <vector>
 
-#include "block_writer.h"
-#include "match_finders.h"
+#include "chain_parser.h"
+#include "optimal_parser.h"
 
 namespace kov {
 
-using namespace lz;
+size_t segment_count(size_t size) { return (size + segment_bytes - 1) / segment_bytes; }
 
-namespace {
-
-// Effort of the hash-chain parsers.
-struct ChainEffort {
-    unsigned depth;         // candidates searched per position
-    unsigned nice;          // a match this long ends the search
-    unsigned lazy_limit;    // lazy parsing: a match this long is taken at once (0: greedy)
-    unsigned block_tokens;  // tokens per block
-};
-constexpr ChainEffort lazy_effort{128, 128, 64, 16384};
-constexpr ChainEffort greedy_effort{8, 24, 0, 32768};
-
-// A three-byte match far away costs more than its literals.
-constexpr unsigned far_short_match = 8192;
-
-class BlockSink {
-public:
-    BlockSink(BitWriter &out, uint32_t limit) : out_(out), limit_(limit) {}
-
-    void add(Token t)
-    {
-        tokens_.push_back(t);
-        if (tokens_.size() >= limit_)
-            flush();
-    }
-    void flush()
-    {
-        if (tokens_.empty())
-            return;
-        SymbolCounts counts;
-        counts.add(tokens_.data(), tokens_.size());
-        BlockCodes codes;
-        plan_block(counts, codes);
-        write_block(out_, tokens_.data(), tokens_.size(), codes);
-        tokens_.clear();
-    }
-
-private:
-    BitWriter &out_;
-    uint32_t limit_;
-    std::vector<Token> tokens_;
-};
-
-bool worth_taking(const Match &m) { return m.length > min_match || (m.length == min_match && m.distance <= far_short_match); }
-
-void parse_with_chains(const uint8_t *data, size_t size, const ChainEffort &effort, BlockSink &sink)
+lz::BitString compress_segment(const uint8_t *data, size_t size, size_t index, const CompressOptions &options)
 {
-    HashChains chains(data, size);
-    size_t pos = 0;
-    while (pos < size) {
-        Match here = chains.longest(pos, effort.depth, effort.nice);
-        if (!worth_taking(here)) {
-            sink.add(literal_token(data[pos]));
-            ++pos;
-            continue;
-        }
-        if (effort.lazy_limit != 0) {
-            // Lazy: while the next position offers a longer match, emit a literal.
-            while (here.length < effort.lazy_limit && pos + 1 < size) {
-                Match next = chains.longest(pos + 1, effort.depth, effort.nice);
-                if (next.length <= here.length || !worth_taking(next))
-                    break;
-                sink.add(literal_token(data[pos]));
-                ++pos;
-                here = next;
-            }
-        }
-        sink.add(match_token(here.length, here.distance));
-        pos += here.length;
-    }
-    sink.flush();
+    size_t begin = index * segment_bytes;
+    size_t end = std::min(size, begin + segment_bytes);
+    uint32_t limit = std::min<uint32_t>(options.block_symbols, lz::max_block_symbols);
+    lz::BitWriter out;
+    if (options.method <= 1)
+        lz::parse_optimal(data, begin, end, limit, out);
+    else
+        lz::parse_with_chains(data, begin, end, options.method == 2 ? lz::lazy_effort : lz::greedy_effort, limit,
+                              out);
+    return out.take();
 }
 
-// ---- the optimal parser ----
-
-constexpr unsigned cost_scale = 16;  // costs in sixteenths of a bit
-constexpr size_t optimal_chunk = 262144;  // bytes parsed together, then cut into blocks
-constexpr unsigned tree_depth = 96;
-constexpr unsigned tree_nice = max_match;
-constexpr unsigned optimal_passes = 3;
-constexpr size_t min_split_tokens = 1024;
-
-struct CostModel {
-    uint32_t literal[literals];
-    uint32_t length[max_match + 1];  // by match length
-    uint32_t distance[distance_codes];  // code plus extra bits
-};
-
-void model_from_codes(const BlockCodes &codes, CostModel &model)
+Bytes join_segments(std::vector<lz::BitString> segments, const CompressOptions &options)
 {
-    unsigned longest = 1;
-    for (unsigned s = 0; s < main_symbols; ++s)
-        longest = std::max<unsigned>(longest, codes.main_lengths[s]);
-    auto main_cost = [&](unsigned s) -> uint32_t {
-        if (codes.main_only >= 0)
-            return s == unsigned(codes.main_only) ? 0 : 16 * cost_scale;
-        unsigned length = codes.main_lengths[s];
-        return (length != 0 ? length : std::min(longest + 2, 18u)) * cost_scale;
-    };
-    for (unsigned b = 0; b < literals; ++b)
-        model.literal[b] = main_cost(b);
-    for (unsigned l = min_match; l <= max_match; ++l)
-        model.length[l] = main_cost(l + match_length_bias);
-    unsigned longest_distance = 1;
-    for (unsigned k = 0; k < distance_codes; ++k)
-        longest_distance = std::max<unsigned>(longest_distance, codes.distance_lengths[k]);
-    for (unsigned k = 0; k < distance_codes; ++k) {
-        unsigned length = codes.distance_only >= 0 ? (k == unsigned(codes.distance_only) ? 0 : 8)
-                          : codes.distance_lengths[k] != 0 ? codes.distance_lengths[k]
-                                                           : std::min(longest_distance + 2, 16u);
-        model.distance[k] = (length + distance_extra_bits(k)) * cost_scale;
-    }
-}
-
-// Costs of the symbols as their information content in counts, the unused ones
-// priced as if seen half a time.
-void model_from_counts(const SymbolCounts &counts, CostModel &model)
-{
-    auto bits = [](double part, double whole) { return uint32_t(std::log2(whole / part) * cost_scale + 0.5); };
-    double total = 0;
-    for (unsigned s = 0; s < main_symbols; ++s)
-        total += counts.main[s];
-    total += 0.5;
-    auto main_cost = [&](unsigned s) { return bits(counts.main[s] ? double(counts.main[s]) : 0.5, total); };
-    for (unsigned b = 0; b < literals; ++b)
-        model.literal[b] = main_cost(b);
-    for (unsigned l = min_match; l <= max_match; ++l)
-        model.length[l] = main_cost(l + match_length_bias);
-    double matches = 0.5;
-    for (unsigned k = 0; k < distance_codes; ++k)
-        matches += counts.distance[k];
-    for (unsigned k = 0; k < distance_codes; ++k)
-        model.distance[k] = bits(counts.distance[k] ? double(counts.distance[k]) : 0.5, matches) +
-                            distance_extra_bits(k) * cost_scale;
-}
-
-class OptimalParser {
-public:
-    OptimalParser(const uint8_t *data, size_t size, BitWriter &out, uint32_t block_limit)
-        : data_(data), size_(size), out_(out), block_limit_(block_limit), trees_(data, size)
-    {
-    }
-
-    void run()
-    {
-        for (size_t start = 0; start < size_; start += optimal_chunk)
-            chunk(start, std::min(size_, start + optimal_chunk));
-    }
-
-private:
-    const uint8_t *data_;
-    size_t size_;
-    BitWriter &out_;
-    uint32_t block_limit_;
-    BinaryTrees trees_;
-    bool have_model_ = false;
-    CostModel model_{};
-    std::vector<Match> matches_;
-    std::vector<uint32_t> first_;  // matches of position i: [first_[i], first_[i + 1])
-    std::vector<uint32_t> cost_;
-    std::vector<uint16_t> choice_length_;
-    std::vector<uint16_t> choice_distance_;
-
-    void find_matches(size_t start, size_t end)
-    {
-        matches_.clear();
-        first_.assign(end - start + 1, 0);
-        size_t skip_to = start;
-        for (size_t pos = start; pos < end; ++pos) {
-            first_[pos - start] = uint32_t(matches_.size());
-            if (pos < skip_to) {
-                trees_.advance(pos, tree_depth, tree_nice, nullptr);
-                continue;
-            }
-            unsigned found = trees_.advance(pos, tree_depth, tree_nice, &matches_);
-            if (found != 0 && matches_.back().length >= tree_nice)
-                skip_to = pos + matches_.back().length;  // inside a long match nothing better starts
-        }
-        first_[end - start] = uint32_t(matches_.size());
-    }
-
-    // The cheapest path through [from, to) of the chunk at start, under model_.
-    void parse(size_t start, size_t from, size_t to, std::vector<Token> &tokens)
-    {
-        size_t n = to - from;
-        cost_.assign(n + 1, 0);
-        choice_length_.assign(n, 0);
-        choice_distance_.assign(n, 0);
-        for (size_t i = n; i-- > 0;) {
-            size_t pos = from + i;
-            uint32_t best = model_.literal[data_[pos]] + cost_[i + 1];
-            unsigned best_length = 1, best_distance = 0;
-            unsigned shorter = min_match - 1;
-            size_t room = n - i;
-            for (uint32_t m = first_[pos - start]; m < first_[pos - start + 1]; ++m) {
-                const Match &match = matches_[m];
-                uint32_t distance_cost = model_.distance[distance_code(match.distance - 1u)];
-                unsigned longest = std::min<size_t>(match.length, room);
-                for (unsigned l = shorter + 1; l <= longest; ++l) {
-                    uint32_t c = model_.length[l] + distance_cost + cost_[i + l];
-                    if (c < best) {
-                        best = c;
-                        best_length = l;
-                        best_distance = match.distance;
-                    }
-                }
-                shorter = match.length;
-                if (shorter >= room)
-                    break;
-            }
-            cost_[i] = best;
-            choice_length_[i] = uint16_t(best_length);
-            choice_distance_[i] = uint16_t(best_distance);
-        }
-        tokens.clear();
-        for (size_t i = 0; i < n;) {
-            unsigned length = choice_length_[i];
-            if (length == 1)
-                tokens.push_back(literal_token(data_[from + i]));
-            else
-                tokens.push_back(match_token(length, choice_distance_[i]));
-            i += length;
-        }
-    }
-
-    // A first model for data with no earlier block: the longest match wherever one is.
-    void initial_model(size_t start, size_t end)
-    {
-        SymbolCounts counts;
-        for (size_t pos = start; pos < end;) {
-            uint32_t last = first_[pos - start + 1];
-            if (last > first_[pos - start] && worth_taking(matches_[last - 1])) {
-                const Match &m = matches_[last - 1];
-                unsigned length = std::min<size_t>(m.length, end - pos);
-                if (length >= min_match) {
-                    counts.add(match_token(length, m.distance));
-                    pos += length;
-                    continue;
-                }
-            }
-            counts.add(literal_token(data_[pos]));
-            ++pos;
-        }
-        BlockCodes codes;
-        plan_block(counts, codes);
-        model_from_codes(codes, model_);
-        have_model_ = true;
-    }
-
-    static uint64_t cost_of(const Token *tokens, size_t count, BlockCodes *codes_out = nullptr)
-    {
-        SymbolCounts counts;
-        counts.add(tokens, count);
-        BlockCodes codes;
-        plan_block(counts, codes);
-        uint64_t bits = codes.header_bits + symbol_bits(counts, codes);
-        if (codes_out)
-            *codes_out = codes;
-        return bits;
-    }
-
-    // Splits tokens[a, b) where separate codes pay for their headers.
-    void split(const std::vector<Token> &tokens, size_t a, size_t b, std::vector<size_t> &cuts)
-    {
-        uint64_t whole = cost_of(tokens.data() + a, b - a);
-        if (b - a >= 2 * min_split_tokens) {
-            uint64_t best = whole;
-            size_t best_cut = 0;
-            constexpr unsigned parts = 8;
-            for (unsigned j = 1; j < parts; ++j) {
-                size_t cut = a + (b - a) * j / parts;
-                if (cut - a < min_split_tokens || b - cut < min_split_tokens)
-                    continue;
-                uint64_t c = cost_of(tokens.data() + a, cut - a) + cost_of(tokens.data() + cut, b - cut);
-                if (c < best) {
-                    best = c;
-                    best_cut = cut;
-                }
-            }
-            if (best_cut != 0) {
-                split(tokens, a, best_cut, cuts);
-                split(tokens, best_cut, b, cuts);
-                return;
-            }
-        }
-        cuts.push_back(b);
-    }
-
-    void emit(const std::vector<Token> &tokens)
-    {
-        for (size_t at = 0; at < tokens.size();) {
-            size_t count = std::min<size_t>(tokens.size() - at, block_limit_);
-            BlockCodes codes;
-            cost_of(tokens.data() + at, count, &codes);
-            write_block(out_, tokens.data() + at, count, codes);
-            at += count;
-        }
-    }
-
-    void chunk(size_t start, size_t end)
-    {
-        find_matches(start, end);
-        if (!have_model_)
-            initial_model(start, end);
-        std::vector<Token> tokens;
-        BlockCodes codes;
-        for (unsigned pass = 0; pass < optimal_passes; ++pass) {
-            parse(start, start, end, tokens);
-            SymbolCounts counts;
-            counts.add(tokens.data(), tokens.size());
-            model_from_counts(counts, model_);
-        }
-        std::vector<size_t> cuts;
-        split(tokens, 0, tokens.size(), cuts);
-        if (cuts.size() == 1) {
-            emit(tokens);
-            return;
-        }
-        // Each part parsed again under its own codes.
-        size_t token_at = 0, byte_at = start;
-        std::vector<Token> part;
-        for (size_t cut : cuts) {
-            size_t byte_end = byte_at;
-            for (size_t t = token_at; t < cut; ++t)
-                byte_end += is_match(tokens[t]) ? match_length(tokens[t]) : 1;
-            BlockCodes part_codes;
-            cost_of(tokens.data() + token_at, cut - token_at, &part_codes);
-            model_from_codes(part_codes, model_);
-            parse(start, byte_at, byte_end, part);
-            emit(part);
-            token_at = cut;
-            byte_at = byte_end;
-        }
-    }
-};
-
-}  // namespace
-
-Bytes compress_data(const uint8_t *data, size_t size, const CompressOptions &options)
-{
-    BitWriter out;
-    uint32_t limit = std::min<uint32_t>(options.block_symbols, max_block_symbols);
-    if (options.method <= 1) {
-        OptimalParser parser(data, size, out, limit != 0 ? limit : max_block_symbols);
-        parser.run();
+    Bytes bytes;
+    if (segments.size() == 1) {
+        bytes = std::move(segments[0].bytes);  // already padded with zeros
     } else {
-        const ChainEffort &effort = options.method == 2 ? lazy_effort : greedy_effort;
-        BlockSink sink(out, limit != 0 ? limit : effort.block_tokens);
-        parse_with_chains(data, size, effort, sink);
+        lz::BitWriter out;
+        for (const lz::BitString &segment : segments)
+            out.append(segment);
+        bytes = out.finish();
     }
-    Bytes bytes = out.finish();
     if (options.trim_trailing_zeros)
         while (!bytes.empty() && bytes.back() == 0)
             bytes.pop_back();
     return bytes;
+}
+
+Bytes compress_data(const uint8_t *data, size_t size, const CompressOptions &options)
+{
+    std::vector<lz::BitString> segments;
+    for (size_t i = 0; i < segment_count(size); ++i)
+        segments.push_back(compress_segment(data, size, i, options));
+    return join_segments(std::move(segments), options);
 }
 
 Bytes compress_data(const Bytes &data, int method)
@@ -377,21 +57,31 @@ Bytes compress_data(const Bytes &data, int method)
     return compress_data(data.data(), data.size(), options);
 }
 
+CompressOptions member_options(uint8_t method, bool keep_trailing_zeros)
+{
+    CompressOptions options;
+    options.method = method;
+    options.trim_trailing_zeros = !keep_trailing_zeros;
+    return options;
+}
+
+void take_packed(MemberSpec &member, uint8_t method, Bytes packed)
+{
+    const Bytes &content = member.data;
+    if (method == 0 || content.empty() || packed.size() >= content.size())
+        return;
+    member.method = method;
+    member.original_size = uint32_t(content.size());
+    member.file_crc = crc32_of(content);
+    member.data = std::move(packed);
+}
+
 MemberSpec compressed_member(const std::string &name, const Bytes &content, uint8_t method, bool keep_trailing_zeros)
 {
     MemberSpec member = stored_member(name, content);
     if (method == 0 || content.empty())
         return member;
-    CompressOptions options;
-    options.method = method;
-    options.trim_trailing_zeros = !keep_trailing_zeros;
-    Bytes packed = compress_data(content.data(), content.size(), options);
-    if (packed.size() >= content.size())
-        return member;
-    member.method = method;
-    member.original_size = uint32_t(content.size());
-    member.file_crc = crc32_of(content);
-    member.data = std::move(packed);
+    take_packed(member, method, compress_data(content.data(), content.size(), member_options(method, keep_trailing_zeros)));
     return member;
 }
 

@@ -4,13 +4,18 @@
 //      the block's own codes, blocks split where that pays
 //   2  lazy matching over hash chains
 //   3  fast greedy matching
-// The output is a deterministic function of the data and the method.
+// The data is coded in segments of a fixed size, each on its own (its matches may
+// reach back into the segment before it): segments can be compressed in any order,
+// on any thread, and the stream stays the same. The output is a deterministic
+// function of the data and the options.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "archive_writer.h"
+#include "lz_tokens.h"
 
 namespace kov {
 
@@ -20,9 +25,24 @@ struct CompressOptions {
     uint32_t block_symbols = 0;         // symbols per block, at most 65536; 0: the method's choice
 };
 
+constexpr size_t segment_bytes = size_t(1) << 20;
+
+// Segments of data of size bytes (0 for empty data).
+size_t segment_count(size_t size);
+// The bits of segment index of data.
+lz::BitString compress_segment(const uint8_t *data, size_t size, size_t index, const CompressOptions &options);
+// The compressed stream made of the segments' bits, in order.
+Bytes join_segments(std::vector<lz::BitString> segments, const CompressOptions &options);
+
 // The compressed stream of data (empty for empty data).
 Bytes compress_data(const uint8_t *data, size_t size, const CompressOptions &options);
 Bytes compress_data(const Bytes &data, int method);
+
+// The options under which compressed_member codes content.
+CompressOptions member_options(uint8_t method, bool keep_trailing_zeros);
+// member, whose data is its content, takes packed (the content's compressed stream)
+// in its place when that is smaller; else it stays stored (method 0).
+void take_packed(MemberSpec &member, uint8_t method, Bytes packed);
 
 // A member of content with the given method (0-3). Compressed data that is not
 // smaller than the content is stored instead (method 0). For a member that will be

@@ -22,6 +22,7 @@
 #include "compressor.h"
 #include "core_reader.h"
 #include "member_encryption.h"
+#include "parallel_packer.h"
 #include "seal.h"
 #include "volume_split.h"
 
@@ -30,9 +31,9 @@ using kov::Bytes;
 
 namespace {
 
-void usage()
+void usage(std::ostream &out = std::cerr)
 {
-    std::cerr << "usage:\n"
+    out << "usage:\n"
                  "  kovpack create [options] ARCHIVE INPUT...\n"
                  "      -c FILE      archive comment from FILE (begin it with \"))\" for a built-in command line)\n"
                  "      -s STUB      write a self-extractor: STUB followed by the archive\n"
@@ -44,6 +45,8 @@ void usage()
                  "      --seal TEXT  seal the output with a security envelope signed TEXT (at most 76 characters)\n"
                  "      --volume-size SIZE  split into volumes of at most SIZE bytes (K, M; 360K 720K 1200K 1440K);\n"
                  "                   ARCHIVE is the first, then its name with the last two characters 01, 02, ...\n"
+                 "      -j THREADS   members compressed on THREADS threads (default: one per processor)\n"
+                 "      --help       print these options\n"
                  "  kovpack join STUB ARCHIVE OUTPUT\n"
                  "  kovpack list FILE\n";
 }
@@ -98,6 +101,7 @@ struct PackOptions {
     std::string module;
     kov::MemberEncryption *encryption = nullptr;
     uint8_t method = 1;
+    unsigned threads = 0;  // 0: one per processor
 };
 
 bool is_text(const std::string &name, const PackOptions &options)
@@ -120,6 +124,18 @@ std::string stored_name(const fs::path &relative, const PackOptions &options)
     return name;
 }
 
+// A member as compressed, garbled if the options say so.
+kov::MemberSpec encrypt_part(kov::MemberSpec member, const PackOptions &options)
+{
+    if (member.file_type != kov::type_directory && !options.password.empty()) {
+        if (!member.file_crc)
+            member.file_crc = kov::crc32_of(member.data);
+        member.flags |= kov::flag_garbled;
+        options.encryption->encrypt(member);
+    }
+    return member;
+}
+
 // A run of a member's content as stored: compressed and garbled as the options say.
 kov::MemberSpec encode_part(const kov::MemberSpec &fields, const Bytes &run, const PackOptions &options)
 {
@@ -134,13 +150,7 @@ kov::MemberSpec encode_part(const kov::MemberSpec &fields, const Bytes &run, con
         member.file_crc = packed.file_crc;
         member.data = std::move(packed.data);
     }
-    if (!options.password.empty()) {
-        if (!member.file_crc)
-            member.file_crc = kov::crc32_of(member.data);
-        member.flags |= kov::flag_garbled;
-        options.encryption->encrypt(member);
-    }
-    return member;
+    return encrypt_part(std::move(member), options);
 }
 
 void add_path(std::vector<kov::SplitMember> &members, const fs::path &path, const fs::path &relative,
@@ -172,6 +182,15 @@ void add_path(std::vector<kov::SplitMember> &members, const fs::path &path, cons
     members.push_back(std::move(entry));
 }
 
+// -j: a thread count from 1 to 1024.
+bool parse_threads(const std::string &value, unsigned &threads)
+{
+    if (value.empty() || value.size() > 4 || value.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    threads = unsigned(std::stoi(value));
+    return threads >= 1 && threads <= 1024;
+}
+
 int create(int argc, char **argv)
 {
     PackOptions options;
@@ -181,6 +200,10 @@ int create(int argc, char **argv)
     int i = 0;
     for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
         std::string flag = argv[i];
+        if (flag == "--help") {
+            usage(std::cout);
+            return 0;
+        }
         if (i + 1 >= argc) {
             usage();
             return 2;
@@ -203,6 +226,8 @@ int create(int argc, char **argv)
         else if (flag == "--seal")
             seal_text = value;
         else if (flag == "--volume-size" && (volume_size = kov::parse_volume_size(value)))
+            ;
+        else if (flag == "-j" && parse_threads(value, options.threads))
             ;
         else {
             usage();
@@ -261,8 +286,16 @@ int create(int argc, char **argv)
         volumes = kov::split_into_volumes(main, members, encode, layout);
     } else {
         kov::ArchiveBuilder builder(main);
-        for (const kov::SplitMember &member : members)
-            builder.add(encode_part(member.fields, member.content, options));
+        kov::ParallelPacker packer(options.threads, [&](kov::MemberSpec &&member) {
+            builder.add(encrypt_part(std::move(member), options));
+        });
+        for (kov::SplitMember &member : members) {
+            kov::MemberSpec fields = std::move(member.fields);
+            fields.data = std::move(member.content);
+            uint8_t method = fields.file_type == kov::type_directory ? 0 : options.method;
+            packer.add(std::move(fields), method, !options.password.empty());
+        }
+        packer.finish();
         volumes.push_back(builder.finish());
     }
     // Every file is written once it is complete; sealing comes last, for each volume

@@ -38,6 +38,12 @@ inline unsigned match_length(const Token &t) { return t.symbol - unsigned(match_
 inline unsigned distance_code(unsigned v) { return v == 0 ? 0 : 32 - unsigned(__builtin_clz(v)); }
 inline unsigned distance_extra_bits(unsigned code) { return code == 0 ? 0 : code - 1; }
 
+// A finished run of bits: whole bytes, the last one padded with zeros.
+struct BitString {
+    std::vector<uint8_t> bytes;
+    uint64_t bits = 0;
+};
+
 // Bits go out most significant first, as the decoder takes them.
 class BitWriter {
 public:
@@ -52,7 +58,28 @@ public:
             out_.push_back(uint8_t(accumulator_ >> pending_));
         }
     }
+    // Appends another writer's bits where this one stands (no alignment).
+    void append(const BitString &more)
+    {
+        uint64_t whole = more.bits / 8;
+        if (pending_ == 0) {
+            out_.insert(out_.end(), more.bytes.begin(), more.bytes.begin() + long(whole));
+        } else {
+            for (uint64_t i = 0; i < whole; ++i)
+                put(more.bytes[i], 8);
+        }
+        if (unsigned rest = unsigned(more.bits % 8))
+            put(more.bytes[whole] >> (8 - rest), rest);
+    }
     uint64_t bit_count() const { return uint64_t(out_.size()) * 8 + pending_; }
+    // The bits so far, the last byte padded.
+    BitString take()
+    {
+        BitString done;
+        done.bits = bit_count();
+        done.bytes = finish();
+        return done;
+    }
     // Pads the last byte with zeros and hands the bytes over.
     std::vector<uint8_t> finish()
     {

@@ -19,6 +19,13 @@ struct Match {
     uint16_t distance;
 };
 
+// A three-byte match far away costs more than its literals.
+constexpr unsigned far_short_match = 8192;
+inline bool worth_taking(const Match &m)
+{
+    return m.length > min_match || (m.length == min_match && m.distance <= far_short_match);
+}
+
 // Bytes equal at a and b, up to limit.
 inline unsigned common_length(const uint8_t *a, const uint8_t *b, unsigned limit)
 {
@@ -46,7 +53,11 @@ class HashChains {
 public:
     static constexpr unsigned hash_bits = 15;
 
-    HashChains(const uint8_t *data, size_t size) : data_(data), size_(size), head_(1u << hash_bits, -1), prev_(ring_size, -1) {}
+    // Matches end before size; positions from first on are searched back into.
+    HashChains(const uint8_t *data, size_t size, size_t first = 0)
+        : data_(data), size_(size), next_(first), head_(1u << hash_bits, -1), prev_(ring_size, -1)
+    {
+    }
 
     // Adds every position below end to the chains.
     void insert_up_to(size_t end)
@@ -99,7 +110,7 @@ public:
 private:
     const uint8_t *data_;
     size_t size_;
-    size_t next_ = 0;
+    size_t next_;
     std::vector<int32_t> head_;
     std::vector<int32_t> prev_;
 };

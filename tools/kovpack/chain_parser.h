@@ -1,0 +1,26 @@
+// chain_parser.h -- methods 2 and 3: lazy or greedy matching over hash chains, the
+// tokens cut into blocks of a fixed count.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "lz_tokens.h"
+
+namespace kov::lz {
+
+// Effort of the hash-chain parsers.
+struct ChainEffort {
+    unsigned depth;         // candidates searched per position
+    unsigned nice;          // a match this long ends the search
+    unsigned lazy_limit;    // lazy parsing: a match this long is taken at once (0: greedy)
+    unsigned block_tokens;  // tokens per block
+};
+constexpr ChainEffort lazy_effort{128, 128, 64, 16384};
+constexpr ChainEffort greedy_effort{8, 24, 0, 32768};
+
+// Codes data[begin, end) into out. Matches may reach back before begin, never past end.
+// block_limit: tokens per block (0: the effort's own).
+void parse_with_chains(const uint8_t *data, size_t begin, size_t end, const ChainEffort &effort,
+                       uint32_t block_limit, BitWriter &out);
+
+}  // namespace kov::lz
