@@ -54,6 +54,56 @@ void add_zero_run(std::vector<LengthItem> &items, unsigned run)
     }
 }
 
+// A run of zero lengths cut into the items that cost least under the code-length
+// code's lengths (0: symbol not available).
+void add_zero_run_costed(std::vector<LengthItem> &items, unsigned run, const uint8_t *code_lengths)
+{
+    constexpr uint32_t never = 1u << 30;
+    auto cost = [&](unsigned symbol, unsigned extra) { return code_lengths[symbol] ? code_lengths[symbol] + extra : never; };
+    uint32_t one = cost(0, 0), short_run = cost(1, 4), long_run = cost(2, 9);
+    std::vector<uint32_t> best(run + 1, never);
+    std::vector<uint16_t> take(run + 1, 0);
+    best[0] = 0;
+    uint32_t prefix_min = never;  // least best[j] for j <= r - 20
+    unsigned prefix_at = 0;
+    for (unsigned r = 1; r <= run; ++r) {
+        if (best[r - 1] + one < best[r]) {
+            best[r] = best[r - 1] + one;
+            take[r] = 1;
+        }
+        for (unsigned k = 3; k <= 18 && k <= r; ++k)
+            if (best[r - k] + short_run < best[r]) {
+                best[r] = best[r - k] + short_run;
+                take[r] = uint16_t(k);
+            }
+        if (r >= 20) {
+            if (best[r - 20] < prefix_min) {
+                prefix_min = best[r - 20];
+                prefix_at = r - 20;
+            }
+            if (r - prefix_at <= 531 && prefix_min + long_run < best[r]) {
+                best[r] = prefix_min + long_run;
+                take[r] = uint16_t(r - prefix_at);
+            }
+        }
+    }
+    if (best[run] >= never) {
+        add_zero_run(items, run);
+        return;
+    }
+    size_t first = items.size();
+    for (unsigned r = run; r > 0; r -= take[r]) {
+        unsigned k = take[r];
+        if (k == 1)
+            items.push_back({0, 0});
+        else if (k <= 18)
+            items.push_back({1, uint16_t(k - 3)});
+        else
+            items.push_back({2, uint16_t(k - 20)});
+    }
+    std::reverse(items.begin() + long(first), items.end());
+}
+
 unsigned last_used(const uint8_t *lengths, unsigned count)
 {
     unsigned n = count;
@@ -106,6 +156,95 @@ void put_small_list(BitWriter &out, const uint8_t *lengths, unsigned count, bool
 
 unsigned length_item_extra_bits(const LengthItem &item) { return item.symbol == 1 ? 4 : item.symbol == 2 ? 9 : 0; }
 
+// Lengths of a small code (the code-length code or the distance code), whose own
+// length list is sent too: of the length limits, the one that makes the list and
+// the symbols it codes cheapest. Long codes cost more in the list (7 + k: k + 4 bits).
+uint64_t choose_small_code(const uint32_t *frequencies, unsigned count, bool special, uint8_t *lengths)
+{
+    unsigned used = 0;
+    for (unsigned s = 0; s < count; ++s)
+        used += frequencies[s] != 0;
+    uint64_t best = UINT64_MAX;
+    uint8_t trial[length_code_symbols];
+    for (unsigned limit = 1; limit <= longest_code; ++limit) {
+        if ((1u << limit) < used)
+            continue;
+        huffman_lengths(frequencies, count, limit, trial);
+        uint64_t bits = small_list_bits(trial, count, special, -1);
+        for (unsigned s = 0; s < count; ++s)
+            bits += uint64_t(frequencies[s]) * trial[s];
+        if (bits < best) {
+            best = bits;
+            std::copy(trial, trial + count, lengths);
+        }
+        if (*std::max_element(trial, trial + count) < limit)
+            break;  // the limit no longer binds
+    }
+    return best;
+}
+
+// Items of the main lengths; zero runs cut as cheaply as the code-length code
+// (lengths; none yet: nullptr) allows.
+void list_main_lengths(const uint8_t *main_lengths, const uint8_t *code_lengths, std::vector<LengthItem> &items)
+{
+    items.clear();
+    unsigned n = last_used(main_lengths, main_symbols);
+    for (unsigned i = 0; i < n;) {
+        if (main_lengths[i] != 0) {
+            items.push_back({uint8_t(main_lengths[i] + 2), 0});
+            ++i;
+            continue;
+        }
+        unsigned run = 0;
+        while (i + run < n && main_lengths[i + run] == 0)
+            ++run;
+        if (code_lengths)
+            add_zero_run_costed(items, run, code_lengths);
+        else
+            add_zero_run(items, run);
+        i += run;
+    }
+}
+
+// Bits of the main code's header under limit: its length list and the code-length
+// code's own list; symbols: the bits of the main symbols. Fills the main lengths and
+// the code-length code.
+uint64_t plan_main_code(const SymbolCounts &counts, unsigned limit, BlockCodes &codes, uint64_t &symbols)
+{
+    huffman_lengths(counts.main, main_symbols, limit, codes.main_lengths);
+    symbols = 0;
+    for (unsigned s = 0; s < main_symbols; ++s)
+        symbols += uint64_t(counts.main[s]) * codes.main_lengths[s];
+    uint64_t best = UINT64_MAX;
+    std::vector<LengthItem> items;
+    uint8_t code_lengths[length_code_symbols];
+    // Runs cut first the plain way, then as the code found makes cheapest.
+    for (unsigned round = 0; round < 2; ++round) {
+        list_main_lengths(codes.main_lengths, round == 0 ? nullptr : codes.length_code_lengths, items);
+        uint32_t frequencies[length_code_symbols] = {};
+        for (const LengthItem &item : items)
+            ++frequencies[item.symbol];
+        int only = -1;
+        uint64_t bits = 9;
+        if (used_count(frequencies, length_code_symbols, only) == 1) {
+            std::fill(code_lengths, code_lengths + length_code_symbols, uint8_t(0));
+            bits += 10;
+        } else {
+            only = -1;
+            bits += choose_small_code(frequencies, length_code_symbols, true, code_lengths);
+        }
+        for (const LengthItem &item : items)
+            bits += length_item_extra_bits(item);
+        if (bits < best) {
+            best = bits;
+            codes.length_items = items;
+            codes.length_code_only = only;
+            std::copy(code_lengths, code_lengths + length_code_symbols, codes.length_code_lengths);
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 void plan_block(const SymbolCounts &counts, BlockCodes &codes)
@@ -115,40 +254,16 @@ void plan_block(const SymbolCounts &counts, BlockCodes &codes)
 
     // Main code.
     if (used_count(counts.main, main_symbols, codes.main_only) == 1) {
-        bits += 18;
+        codes.length_code_only = 0;  // never read: any valid single code will do
+        bits += 18 + small_list_bits(codes.length_code_lengths, length_code_symbols, true, 0);
     } else {
         codes.main_only = -1;
-        huffman_lengths(counts.main, main_symbols, longest_code, codes.main_lengths);
+        uint64_t symbols = 0;
+        bits += plan_main_code(counts, longest_code, codes, symbols);
         canonical_codes(codes.main_lengths, main_symbols, codes.main_codes);
-        unsigned n = last_used(codes.main_lengths, main_symbols);
-        for (unsigned i = 0; i < n;) {
-            if (codes.main_lengths[i] != 0) {
-                codes.length_items.push_back({uint8_t(codes.main_lengths[i] + 2), 0});
-                ++i;
-                continue;
-            }
-            unsigned run = 0;
-            while (i + run < n && codes.main_lengths[i + run] == 0)
-                ++run;
-            add_zero_run(codes.length_items, run);
-            i += run;
-        }
-        uint32_t frequencies[length_code_symbols] = {};
-        for (const LengthItem &item : codes.length_items)
-            ++frequencies[item.symbol];
-        if (used_count(frequencies, length_code_symbols, codes.length_code_only) != 1) {
-            codes.length_code_only = -1;
-            huffman_lengths(frequencies, length_code_symbols, longest_code, codes.length_code_lengths);
+        if (codes.length_code_only < 0)
             canonical_codes(codes.length_code_lengths, length_code_symbols, codes.length_codes);
-        }
-        bits += 9;
-        for (const LengthItem &item : codes.length_items)
-            bits += codes.length_code_lengths[item.symbol] + length_item_extra_bits(item);
     }
-    if (codes.main_only >= 0) {
-        codes.length_code_only = 0;  // never read: any valid single code will do
-    }
-    bits += small_list_bits(codes.length_code_lengths, length_code_symbols, true, codes.length_code_only);
 
     // Distance code; with no match at all, any one-symbol code will do.
     unsigned distances_used = used_count(counts.distance, distance_codes, codes.distance_only);
@@ -156,7 +271,7 @@ void plan_block(const SymbolCounts &counts, BlockCodes &codes)
         codes.distance_only = 0;
     if (distances_used >= 2) {
         codes.distance_only = -1;
-        huffman_lengths(counts.distance, distance_codes, longest_code, codes.distance_lengths);
+        choose_small_code(counts.distance, distance_codes, false, codes.distance_lengths);
         canonical_codes(codes.distance_lengths, distance_codes, codes.distance_codes_);
     }
     bits += small_list_bits(codes.distance_lengths, distance_codes, false, codes.distance_only);

@@ -18,7 +18,8 @@ constexpr size_t optimal_chunk = 262144;  // bytes parsed together, then cut int
 constexpr unsigned tree_depth = 96;
 constexpr unsigned tree_nice = max_match;
 constexpr unsigned optimal_passes = 3;
-constexpr size_t min_split_tokens = 1024;
+constexpr unsigned refine_passes = 2;
+constexpr size_t min_split_tokens = 256;
 
 struct CostModel {
     uint32_t literal[literals];
@@ -208,9 +209,10 @@ private:
     {
         uint64_t whole = cost_of(tokens.data() + a, b - a);
         if (b - a >= 2 * min_split_tokens) {
-            uint64_t best = whole;
+            // A part too long for one block is cut in any case.
+            uint64_t best = b - a > block_limit_ ? UINT64_MAX : whole;
             size_t best_cut = 0;
-            constexpr unsigned parts = 8;
+            constexpr unsigned parts = 32;
             for (unsigned j = 1; j < parts; ++j) {
                 size_t cut = a + (b - a) * j / parts;
                 if (cut - a < min_split_tokens || b - cut < min_split_tokens)
@@ -256,22 +258,28 @@ private:
         }
         std::vector<size_t> cuts;
         split(tokens, 0, tokens.size(), cuts);
-        if (cuts.size() == 1) {
-            emit(tokens);
-            return;
-        }
-        // Each part parsed again under its own codes.
+        // Each part parsed again under its own codes, as long as that pays.
         size_t token_at = 0, byte_at = start;
-        std::vector<Token> part;
+        std::vector<Token> best, trial;
         for (size_t cut : cuts) {
             size_t byte_end = byte_at;
             for (size_t t = token_at; t < cut; ++t)
                 byte_end += is_match(tokens[t]) ? match_length(tokens[t]) : 1;
-            BlockCodes part_codes;
-            cost_of(tokens.data() + token_at, cut - token_at, &part_codes);
-            model_from_codes(part_codes, model_);
-            parse(start, byte_at, byte_end, part);
-            emit(part);
+            best.assign(tokens.begin() + long(token_at), tokens.begin() + long(cut));
+            BlockCodes best_codes;
+            uint64_t best_bits = cost_of(best.data(), best.size(), &best_codes);
+            for (unsigned pass = 0; pass < refine_passes; ++pass) {
+                model_from_codes(best_codes, model_);
+                parse(start, byte_at, byte_end, trial);
+                BlockCodes trial_codes;
+                uint64_t bits = cost_of(trial.data(), trial.size(), &trial_codes);
+                if (bits >= best_bits)
+                    break;
+                best.swap(trial);
+                best_bits = bits;
+                best_codes = trial_codes;
+            }
+            emit(best);
             token_at = cut;
             byte_at = byte_end;
         }
