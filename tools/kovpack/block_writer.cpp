@@ -159,26 +159,28 @@ unsigned length_item_extra_bits(const LengthItem &item) { return item.symbol == 
 // Lengths of a small code (the code-length code or the distance code), whose own
 // length list is sent too: of the length limits, the one that makes the list and
 // the symbols it codes cheapest. Long codes cost more in the list (7 + k: k + 4 bits).
-uint64_t choose_small_code(const uint32_t *frequencies, unsigned count, bool special, uint8_t *lengths)
+uint64_t choose_small_code(const uint32_t *frequencies, unsigned count, bool special, uint8_t *lengths, bool exact)
 {
     unsigned used = 0;
     for (unsigned s = 0; s < count; ++s)
         used += frequencies[s] != 0;
     uint64_t best = UINT64_MAX;
     uint8_t trial[length_code_symbols];
-    for (unsigned limit = 1; limit <= longest_code; ++limit) {
-        if ((1u << limit) < used)
-            continue;
+    // From the plain code down, while a tighter limit pays.
+    for (unsigned limit = longest_code; limit >= 1 && (1u << limit) >= used; --limit) {
         huffman_lengths(frequencies, count, limit, trial);
+        unsigned longest = *std::max_element(trial, trial + count);
+        if (longest < limit)
+            limit = longest;  // the limits in between give the same code
         uint64_t bits = small_list_bits(trial, count, special, -1);
         for (unsigned s = 0; s < count; ++s)
             bits += uint64_t(frequencies[s]) * trial[s];
-        if (bits < best) {
-            best = bits;
-            std::copy(trial, trial + count, lengths);
-        }
-        if (*std::max_element(trial, trial + count) < limit)
-            break;  // the limit no longer binds
+        if (bits >= best)
+            break;
+        best = bits;
+        std::copy(trial, trial + count, lengths);
+        if (!exact)
+            break;
     }
     return best;
 }
@@ -209,7 +211,7 @@ void list_main_lengths(const uint8_t *main_lengths, const uint8_t *code_lengths,
 // Bits of the main code's header under limit: its length list and the code-length
 // code's own list; symbols: the bits of the main symbols. Fills the main lengths and
 // the code-length code.
-uint64_t plan_main_code(const SymbolCounts &counts, unsigned limit, BlockCodes &codes, uint64_t &symbols)
+uint64_t plan_main_code(const SymbolCounts &counts, unsigned limit, BlockCodes &codes, uint64_t &symbols, bool exact)
 {
     huffman_lengths(counts.main, main_symbols, limit, codes.main_lengths);
     symbols = 0;
@@ -219,7 +221,7 @@ uint64_t plan_main_code(const SymbolCounts &counts, unsigned limit, BlockCodes &
     std::vector<LengthItem> items;
     uint8_t code_lengths[length_code_symbols];
     // Runs cut first the plain way, then as the code found makes cheapest.
-    for (unsigned round = 0; round < 2; ++round) {
+    for (unsigned round = 0; round < (exact ? 2 : 1); ++round) {
         list_main_lengths(codes.main_lengths, round == 0 ? nullptr : codes.length_code_lengths, items);
         uint32_t frequencies[length_code_symbols] = {};
         for (const LengthItem &item : items)
@@ -231,7 +233,7 @@ uint64_t plan_main_code(const SymbolCounts &counts, unsigned limit, BlockCodes &
             bits += 10;
         } else {
             only = -1;
-            bits += choose_small_code(frequencies, length_code_symbols, true, code_lengths);
+            bits += choose_small_code(frequencies, length_code_symbols, true, code_lengths, exact);
         }
         for (const LengthItem &item : items)
             bits += length_item_extra_bits(item);
@@ -247,7 +249,7 @@ uint64_t plan_main_code(const SymbolCounts &counts, unsigned limit, BlockCodes &
 
 }  // namespace
 
-void plan_block(const SymbolCounts &counts, BlockCodes &codes)
+void plan_block(const SymbolCounts &counts, BlockCodes &codes, bool exact)
 {
     codes = BlockCodes{};
     uint64_t bits = 16;
@@ -259,7 +261,7 @@ void plan_block(const SymbolCounts &counts, BlockCodes &codes)
     } else {
         codes.main_only = -1;
         uint64_t symbols = 0;
-        bits += plan_main_code(counts, longest_code, codes, symbols);
+        bits += plan_main_code(counts, longest_code, codes, symbols, exact);
         canonical_codes(codes.main_lengths, main_symbols, codes.main_codes);
         if (codes.length_code_only < 0)
             canonical_codes(codes.length_code_lengths, length_code_symbols, codes.length_codes);
@@ -271,7 +273,7 @@ void plan_block(const SymbolCounts &counts, BlockCodes &codes)
         codes.distance_only = 0;
     if (distances_used >= 2) {
         codes.distance_only = -1;
-        choose_small_code(counts.distance, distance_codes, false, codes.distance_lengths);
+        choose_small_code(counts.distance, distance_codes, false, codes.distance_lengths, exact);
         canonical_codes(codes.distance_lengths, distance_codes, codes.distance_codes_);
     }
     bits += small_list_bits(codes.distance_lengths, distance_codes, false, codes.distance_only);

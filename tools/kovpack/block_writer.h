@@ -52,8 +52,9 @@ struct BlockCodes {
     uint64_t header_bits = 0;
 };
 
-// Chooses the codes of a block from its counts.
-void plan_block(const SymbolCounts &counts, BlockCodes &codes);
+// Chooses the codes of a block from its counts. Not exact: the plain codes, not the
+// cheapest ways to send them (a few bits more; for weighing cuts).
+void plan_block(const SymbolCounts &counts, BlockCodes &codes, bool exact = true);
 // Bits of the block's symbols under codes (header excluded).
 uint64_t symbol_bits(const SymbolCounts &counts, const BlockCodes &codes);
 // Writes the block: count, codes, symbols.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "block_splitter.h"
 #include "lz_tokens.h"
 
 namespace kov::lz {
@@ -13,10 +14,12 @@ struct ChainEffort {
     unsigned depth;         // candidates searched per position
     unsigned nice;          // a match this long ends the search
     unsigned lazy_limit;    // lazy parsing: a match this long is taken at once (0: greedy)
-    unsigned block_tokens;  // tokens per block
+    unsigned good_length;   // lazy parsing: past a match this long, the next position is searched less
+    unsigned block_tokens;  // tokens collected, then cut into blocks
+    SplitEffort split;      // parts 0: blocks of block_tokens
 };
-constexpr ChainEffort lazy_effort{128, 128, 64, 16384};
-constexpr ChainEffort greedy_effort{8, 24, 0, 32768};
+constexpr ChainEffort lazy_effort{128, 128, 32, 16, 65536, {16, 1024}};
+constexpr ChainEffort greedy_effort{8, 24, 0, 0, 32768, {0, 0}};
 
 // Codes data[begin, end) into out. Matches may reach back before begin, never past end.
 // block_limit: tokens per block (0: the effort's own).

@@ -1,4 +1,5 @@
-// huffman_lengths.cpp -- package-merge over the used symbols.
+// huffman_lengths.cpp -- a plain Huffman code, or package-merge over the used
+// symbols when that code is too long.
 //
 // Level 0 holds the leaves alone; each higher level merges the leaves with the
 // pairs of the level below. Taking the 2n - 2 lightest items of the top level, each
@@ -12,22 +13,82 @@
 
 namespace kov::lz {
 
+namespace {
+
+// Unlimited code lengths of weights sorted upward, in place (Moffat and Katajainen):
+// the first pass builds the tree in the array, the second turns parents into
+// depths, the third depths of internal nodes into leaf lengths.
+void minimum_redundancy(uint64_t *a, size_t n)
+{
+    size_t root = 0, leaf = 2;
+    a[0] += a[1];
+    for (size_t next = 1; next < n - 1; ++next) {
+        if (leaf >= n || a[root] < a[leaf]) {
+            a[next] = a[root];
+            a[root++] = next;
+        } else {
+            a[next] = a[leaf++];
+        }
+        if (leaf >= n || (root < next && a[root] < a[leaf])) {
+            a[next] += a[root];
+            a[root++] = next;
+        } else {
+            a[next] += a[leaf++];
+        }
+    }
+    a[n - 2] = 0;
+    for (size_t next = n - 2; next-- > 0;)
+        a[next] = a[a[next]] + 1;
+    long available = 1, used = 0, depth = 0;
+    long internal = long(n) - 2, next = long(n) - 1;
+    while (available > 0) {
+        while (internal >= 0 && long(a[internal]) == depth) {
+            ++used;
+            --internal;
+        }
+        while (available > used) {
+            a[next--] = uint64_t(depth);
+            --available;
+        }
+        available = 2 * used;
+        ++depth;
+        used = 0;
+    }
+}
+
+}  // namespace
+
 void huffman_lengths(const uint32_t *frequencies, unsigned count, unsigned max_length, uint8_t *lengths)
 {
     std::fill(lengths, lengths + count, uint8_t(0));
-    std::vector<unsigned> used;
+    // Used symbols by frequency, then by symbol: frequency above, symbol below.
+    std::vector<uint64_t> keys;
+    keys.reserve(count);
     for (unsigned s = 0; s < count; ++s)
         if (frequencies[s] != 0)
-            used.push_back(s);
-    size_t n = used.size();
+            keys.push_back(uint64_t(frequencies[s]) << 32 | s);
+    size_t n = keys.size();
     if (n == 0)
         return;
     if (n == 1) {
-        lengths[used[0]] = 1;
+        lengths[uint32_t(keys[0])] = 1;
         return;
     }
-    std::stable_sort(used.begin(), used.end(),
-                     [&](unsigned a, unsigned b) { return frequencies[a] < frequencies[b]; });
+    std::sort(keys.begin(), keys.end());
+    std::vector<unsigned> used(n);
+    std::vector<uint64_t> plain(n);
+    for (size_t i = 0; i < n; ++i) {
+        used[i] = uint32_t(keys[i]);
+        plain[i] = keys[i] >> 32;
+    }
+
+    // The plain Huffman code when it keeps within the limit.
+    minimum_redundancy(plain.data(), n);
+    if (plain[0] <= max_length) {
+        for (size_t i = 0; i < n; ++i)
+            lengths[used[i]] = uint8_t(plain[i]);
+        return;
+    }
 
     // levels[d][i] = (weight, is a package)
     std::vector<std::vector<std::pair<uint64_t, bool>>> levels(max_length);

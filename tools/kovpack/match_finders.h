@@ -49,28 +49,47 @@ inline uint32_t hash3(const uint8_t *p, unsigned bits)
     return (v * 0x9E3779B1u) >> (32 - bits);
 }
 
+inline uint32_t hash4(const uint8_t *p, unsigned bits)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return (v * 0x9E3779B1u) >> (32 - bits);
+}
+
+// Hash bits for size bytes of data: tables no larger than the data needs.
+inline unsigned hash_bits_for(size_t size, unsigned most)
+{
+    unsigned bits = 10;
+    while (bits < most && (size_t(1) << bits) < 2 * size)
+        ++bits;
+    return bits;
+}
+
+// Chains of the positions with the same four bytes (by hash), nearest first; three-
+// byte matches are looked up in a table of the last position of each three bytes.
 class HashChains {
 public:
-    static constexpr unsigned hash_bits = 15;
+    static constexpr unsigned most_hash_bits = 16;
 
     // Matches end before size; positions from first on are searched back into.
     HashChains(const uint8_t *data, size_t size, size_t first = 0)
-        : data_(data), size_(size), next_(first), head_(1u << hash_bits, -1), prev_(ring_size, -1)
+        : data_(data), size_(size), next_(first), bits_(hash_bits_for(size - first, most_hash_bits)),
+          head4_(size_t(1) << bits_, -1), head3_(size_t(1) << bits_, -1), prev_(ring_size, -1)
     {
     }
 
     // Adds every position below end to the chains.
     void insert_up_to(size_t end)
     {
-        if (end + min_match > size_)
-            end = size_ >= min_match ? size_ - min_match + 1 : 0;
         for (; next_ < end; ++next_) {
-            uint32_t h = hash3(data_ + next_, hash_bits);
-            prev_[next_ & ring_mask] = head_[h];
-            head_[h] = int32_t(next_);
+            if (next_ + 4 <= size_) {
+                uint32_t h = hash4(data_ + next_, bits_);
+                prev_[next_ & ring_mask] = head4_[h];
+                head4_[h] = int32_t(next_);
+            }
+            if (next_ + 3 <= size_)
+                head3_[hash3(data_ + next_, bits_)] = int32_t(next_);
         }
-        if (next_ < end)
-            next_ = end;
     }
 
     // The longest match at pos (positions below pos inserted first), searching at
@@ -86,8 +105,8 @@ public:
         if (nice > limit)
             nice = limit;
         const uint8_t *here = data_ + pos;
-        int32_t candidate = head_[hash3(here, hash_bits)];
-        unsigned best_length = min_match - 1;
+        unsigned best_length = min_match;  // the chains look for four bytes and more
+        int32_t candidate = left >= 4 ? head4_[hash4(here, bits_)] : -1;
         while (candidate >= 0 && depth-- > 0) {
             size_t distance = pos - size_t(candidate);
             if (distance > window_size)
@@ -104,6 +123,11 @@ public:
             }
             candidate = prev_[size_t(candidate) & ring_mask];
         }
+        if (best.length == 0) {
+            int32_t three = head3_[hash3(here, bits_)];
+            if (three >= 0 && pos - size_t(three) <= window_size && std::memcmp(data_ + three, here, 3) == 0)
+                best = Match{uint16_t(min_match), uint16_t(pos - size_t(three))};
+        }
         return best;
     }
 
@@ -111,7 +135,9 @@ private:
     const uint8_t *data_;
     size_t size_;
     size_t next_;
-    std::vector<int32_t> head_;
+    unsigned bits_;
+    std::vector<int32_t> head4_;
+    std::vector<int32_t> head3_;
     std::vector<int32_t> prev_;
 };
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "block_splitter.h"
 #include "block_writer.h"
 #include "match_finders.h"
 
@@ -19,7 +20,7 @@ constexpr unsigned tree_depth = 96;
 constexpr unsigned tree_nice = max_match;
 constexpr unsigned optimal_passes = 3;
 constexpr unsigned refine_passes = 2;
-constexpr size_t min_split_tokens = 256;
+constexpr SplitEffort split_effort{32, 256};
 
 struct CostModel {
     uint32_t literal[literals];
@@ -192,52 +193,12 @@ private:
         have_model_ = true;
     }
 
-    static uint64_t cost_of(const Token *tokens, size_t count, BlockCodes *codes_out = nullptr)
-    {
-        SymbolCounts counts;
-        counts.add(tokens, count);
-        BlockCodes codes;
-        plan_block(counts, codes);
-        uint64_t bits = codes.header_bits + symbol_bits(counts, codes);
-        if (codes_out)
-            *codes_out = codes;
-        return bits;
-    }
-
-    // Splits tokens[a, b) where separate codes pay for their headers.
-    void split(const std::vector<Token> &tokens, size_t a, size_t b, std::vector<size_t> &cuts)
-    {
-        uint64_t whole = cost_of(tokens.data() + a, b - a);
-        if (b - a >= 2 * min_split_tokens) {
-            // A part too long for one block is cut in any case.
-            uint64_t best = b - a > block_limit_ ? UINT64_MAX : whole;
-            size_t best_cut = 0;
-            constexpr unsigned parts = 32;
-            for (unsigned j = 1; j < parts; ++j) {
-                size_t cut = a + (b - a) * j / parts;
-                if (cut - a < min_split_tokens || b - cut < min_split_tokens)
-                    continue;
-                uint64_t c = cost_of(tokens.data() + a, cut - a) + cost_of(tokens.data() + cut, b - cut);
-                if (c < best) {
-                    best = c;
-                    best_cut = cut;
-                }
-            }
-            if (best_cut != 0) {
-                split(tokens, a, best_cut, cuts);
-                split(tokens, best_cut, b, cuts);
-                return;
-            }
-        }
-        cuts.push_back(b);
-    }
-
     void emit(const std::vector<Token> &tokens)
     {
         for (size_t at = 0; at < tokens.size();) {
             size_t count = std::min<size_t>(tokens.size() - at, block_limit_);
             BlockCodes codes;
-            cost_of(tokens.data() + at, count, &codes);
+            block_cost(tokens.data() + at, count, &codes);
             write_block(out_, tokens.data() + at, count, codes);
             at += count;
         }
@@ -256,8 +217,7 @@ private:
             counts.add(tokens.data(), tokens.size());
             model_from_counts(counts, model_);
         }
-        std::vector<size_t> cuts;
-        split(tokens, 0, tokens.size(), cuts);
+        std::vector<size_t> cuts = split_blocks(tokens.data(), tokens.size(), block_limit_, split_effort);
         // Each part parsed again under its own codes, as long as that pays.
         size_t token_at = 0, byte_at = start;
         std::vector<Token> best, trial;
@@ -267,12 +227,12 @@ private:
                 byte_end += is_match(tokens[t]) ? match_length(tokens[t]) : 1;
             best.assign(tokens.begin() + long(token_at), tokens.begin() + long(cut));
             BlockCodes best_codes;
-            uint64_t best_bits = cost_of(best.data(), best.size(), &best_codes);
+            uint64_t best_bits = block_cost(best.data(), best.size(), &best_codes);
             for (unsigned pass = 0; pass < refine_passes; ++pass) {
                 model_from_codes(best_codes, model_);
                 parse(start, byte_at, byte_end, trial);
                 BlockCodes trial_codes;
-                uint64_t bits = cost_of(trial.data(), trial.size(), &trial_codes);
+                uint64_t bits = block_cost(trial.data(), trial.size(), &trial_codes);
                 if (bits >= best_bits)
                     break;
                 best.swap(trial);
