@@ -56,6 +56,19 @@ std::vector<Sample> samples()
         far.insert(far.end(), repeat.begin(), repeat.end());
     s.push_back({"matches across the window end", far});
     s.push_back({"small alphabet", noise(150000, 5, 16)});
+    // Used bytes 0, 2, 5, 9, ...: zero runs of every length up to 22 in the length list.
+    Bytes gaps;
+    std::mt19937 random(6);
+    for (int i = 0; i < 20000; ++i) {
+        unsigned k = random() % 23;
+        gaps.push_back(uint8_t(k * (k + 3) / 2));
+    }
+    s.push_back({"zero runs of every length", gaps});
+    // Two segments: the second one's matches reach back into the first.
+    Bytes two = noise(kov::segment_bytes - 3000, 7);
+    Bytes again(two.end() - 8000, two.end() - 3000);  // across the segment start
+    two.insert(two.end(), again.begin(), again.end());
+    s.push_back({"matches across a segment start", two});
     return s;
 }
 
@@ -148,6 +161,22 @@ TEST(CompressionRoundTrip, LongestCodesWalkBelowBothTables)
         EXPECT_TRUE(decode_spec(packed(skewed_distances, method)).ok(skewed_distances)) << int(method);
         EXPECT_GT(*std::max_element(small_lengths, small_lengths + distance_symbols), small_table_bits) << int(method);
     }
+}
+
+// Segments are coded on their own, yet a segment's matches reach back into the one
+// before: bytes repeated across a segment start cost no more than anywhere else.
+TEST(CompressionRoundTrip, SegmentsReachBackIntoTheSegmentBefore)
+{
+    Bytes repeated = noise(kov::segment_bytes - 3000, 8);
+    Bytes fresh = repeated;
+    Bytes again(repeated.end() - 8000, repeated.end() - 3000);
+    repeated.insert(repeated.end(), again.begin(), again.end());
+    Bytes other = noise(5000, 9);
+    fresh.insert(fresh.end(), other.begin(), other.end());
+    ASSERT_EQ(kov::segment_count(repeated.size()), 2u);
+    for (int method = 1; method <= 3; ++method)
+        EXPECT_LT(kov::compress_data(repeated, method).size() + 4500, kov::compress_data(fresh, method).size())
+            << method;
 }
 
 TEST(CompressedMember, StoresWhatDoesNotShrink)

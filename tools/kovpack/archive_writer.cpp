@@ -66,7 +66,7 @@ Bytes basic_header(const MemberSpec &m)
     put32(out, m.stamp);
     put32(out, m.compressed_size.value_or(uint32_t(m.data.size())));
     put32(out, m.original_size.value_or(uint32_t(m.data.size())));
-    put32(out, m.file_crc.value_or(crc32_of(m.data)));
+    put32(out, m.file_crc ? *m.file_crc : crc32_of(m.data));  // value_or would compute it always
     put16(out, m.entry_name_position.value_or(default_entry_position(m.name)));
     put16(out, m.file_attributes);
     put16(out, m.host_data);

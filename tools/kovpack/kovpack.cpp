@@ -53,11 +53,18 @@ void usage(std::ostream &out = std::cerr)
 
 bool read_file(const std::string &path, Bytes &out)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    std::streamoff size = in.tellg();
+    if (size < 0) {  // not seekable: read to its end
+        std::ifstream again(path, std::ios::binary);
+        out.assign(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>());
+        return true;
+    }
+    out.resize(size_t(size));
+    in.seekg(0);
+    return bool(in.read(reinterpret_cast<char *>(out.data()), std::streamsize(out.size())));
 }
 
 bool write_file(const std::string &path, const Bytes &data, bool executable)

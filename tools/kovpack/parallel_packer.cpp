@@ -8,7 +8,8 @@ namespace kov {
 
 unsigned ParallelPacker::default_threads() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-ParallelPacker::ParallelPacker(unsigned threads, Deliver deliver) : deliver_(std::move(deliver))
+ParallelPacker::ParallelPacker(unsigned threads, Deliver deliver, size_t bytes_in_flight)
+    : deliver_(std::move(deliver)), bytes_in_flight_(bytes_in_flight)
 {
     if (threads == 0)
         threads = default_threads();
@@ -53,17 +54,24 @@ void ParallelPacker::add(MemberSpec member, uint8_t method, bool keep_trailing_z
     if (workers_.empty())
         for (size_t i = 0; i < segments; ++i)
             run(Task{raw, i});
-    else if (segments > 0)
-        task_ready_.notify_all();
+    else
+        for (size_t i = 0; i < segments; ++i)
+            task_ready_.notify_one();
     deliver_ready(false);
     while (true) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (held_bytes_ <= bytes_in_flight || members_.empty())
+            if (held_bytes_ <= bytes_in_flight_ || members_.empty())
                 break;
         }
         deliver_ready(true);
     }
+}
+
+size_t ParallelPacker::held_bytes()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return held_bytes_;
 }
 
 void ParallelPacker::finish()

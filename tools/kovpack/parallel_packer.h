@@ -22,11 +22,12 @@ class ParallelPacker {
 public:
     using Deliver = std::function<void(MemberSpec &&)>;
 
-    // Content bytes of the members taken but not yet delivered; past this, add waits.
-    static constexpr size_t bytes_in_flight = size_t(64) << 20;
+    // Content bytes of the members taken but not yet delivered; past this, add waits
+    // (a member larger than this alone is still taken).
+    static constexpr size_t default_bytes_in_flight = size_t(64) << 20;
 
     // threads 0: one per processor. deliver runs on the caller's thread, in order.
-    ParallelPacker(unsigned threads, Deliver deliver);
+    ParallelPacker(unsigned threads, Deliver deliver, size_t bytes_in_flight = default_bytes_in_flight);
     ~ParallelPacker();
     ParallelPacker(const ParallelPacker &) = delete;
     ParallelPacker &operator=(const ParallelPacker &) = delete;
@@ -35,6 +36,9 @@ public:
     void add(MemberSpec member, uint8_t method, bool keep_trailing_zeros);
     // Waits for every member and delivers the rest.
     void finish();
+
+    // Content bytes taken and not yet delivered.
+    size_t held_bytes();
 
     static unsigned default_threads();
 
@@ -64,6 +68,7 @@ private:
     std::condition_variable member_done_;
     std::deque<std::unique_ptr<Pending>> members_;  // in archive order
     std::deque<Task> tasks_;
+    size_t bytes_in_flight_;
     size_t held_bytes_ = 0;
     bool stopping_ = false;
 };
