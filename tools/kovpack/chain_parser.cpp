@@ -145,7 +145,8 @@ void parse_lazy(const uint8_t *data, size_t begin, size_t end, const ChainEffort
     };
     for (size_t pos = begin; pos < end;) {
         Match here = chains.longest(pos, effort.depth, effort.nice);
-        if (here.length < min_match || prices.match(here) >= literals_price(pos, here.length)) {
+        bool short_one = here.length <= 8;  // longer ones always beat their literals
+        if (here.length < min_match || (short_one && prices.match(here) >= literals_price(pos, here.length))) {
             sink.add(literal_token(data[pos]));
             ++pos;
             continue;

@@ -210,7 +210,6 @@ private:
         if (!have_model_)
             initial_model(start, end);
         std::vector<Token> tokens;
-        BlockCodes codes;
         for (unsigned pass = 0; pass < optimal_passes; ++pass) {
             parse(start, start, end, tokens);
             SymbolCounts counts;
