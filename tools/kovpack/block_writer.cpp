@@ -166,8 +166,9 @@ uint64_t choose_small_code(const uint32_t *frequencies, unsigned count, bool spe
         used += frequencies[s] != 0;
     uint64_t best = UINT64_MAX;
     uint8_t trial[length_code_symbols];
-    // From the plain code down, while a tighter limit pays.
-    for (unsigned limit = longest_code; limit >= 1 && (1u << limit) >= used; --limit) {
+    // From the plain code down, while a tighter limit pays. Lengths up to 6 all take
+    // 3 bits in the list, so limits below 6 cannot pay.
+    for (unsigned limit = longest_code; limit >= 6 && (1u << limit) >= used; --limit) {
         huffman_lengths(frequencies, count, limit, trial);
         unsigned longest = *std::max_element(trial, trial + count);
         if (longest < limit)

@@ -61,9 +61,11 @@ void minimum_redundancy(uint64_t *a, size_t n)
 void huffman_lengths(const uint32_t *frequencies, unsigned count, unsigned max_length, uint8_t *lengths)
 {
     std::fill(lengths, lengths + count, uint8_t(0));
-    // Used symbols by frequency, then by symbol: frequency above, symbol below.
-    std::vector<uint64_t> keys;
-    keys.reserve(count);
+    // Used symbols by frequency, then by symbol: frequency above, symbol below. The
+    // buffers stay with the thread: codes are planned often.
+    thread_local std::vector<uint64_t> keys, plain;
+    thread_local std::vector<unsigned> used;
+    keys.clear();
     for (unsigned s = 0; s < count; ++s)
         if (frequencies[s] != 0)
             keys.push_back(uint64_t(frequencies[s]) << 32 | s);
@@ -75,8 +77,8 @@ void huffman_lengths(const uint32_t *frequencies, unsigned count, unsigned max_l
         return;
     }
     std::sort(keys.begin(), keys.end());
-    std::vector<unsigned> used(n);
-    std::vector<uint64_t> plain(n);
+    used.resize(n);
+    plain.resize(n);
     for (size_t i = 0; i < n; ++i) {
         used[i] = uint32_t(keys[i]);
         plain[i] = keys[i] >> 32;
