@@ -49,12 +49,14 @@ inline uint32_t hash3(const uint8_t *p, unsigned bits)
     return (v * 0x9E3779B1u) >> (32 - bits);
 }
 
-inline uint32_t hash4(const uint8_t *p, unsigned bits)
+inline uint32_t load32(const uint8_t *p)
 {
     uint32_t v;
     std::memcpy(&v, p, 4);
-    return (v * 0x9E3779B1u) >> (32 - bits);
+    return v;
 }
+
+inline uint32_t hash4(const uint8_t *p, unsigned bits) { return (load32(p) * 0x9E3779B1u) >> (32 - bits); }
 
 // Hash bits for size bytes of data: tables no larger than the data needs.
 inline unsigned hash_bits_for(size_t size, unsigned most)
@@ -107,13 +109,17 @@ public:
         const uint8_t *here = data_ + pos;
         unsigned best_length = min_match;  // the chains look for four bytes and more
         int32_t candidate = left >= 4 ? head4_[hash4(here, bits_)] : -1;
+        uint32_t head = load32(here);
         while (candidate >= 0 && depth-- > 0) {
             size_t distance = pos - size_t(candidate);
             if (distance > window_size)
                 break;
             const uint8_t *there = data_ + candidate;
-            if (there[best_length] == here[best_length] && there[0] == here[0]) {
-                unsigned length = common_length(here, there, limit);
+            // Longer than the best only if its first four bytes and the four that end
+            // one past the best agree.
+            if (best_length < limit && load32(there + best_length - 3) == load32(here + best_length - 3) &&
+                load32(there) == head) {
+                unsigned length = 4 + common_length(here + 4, there + 4, limit - 4);
                 if (length > best_length) {
                     best_length = length;
                     best = Match{uint16_t(length), uint16_t(distance)};
