@@ -59,7 +59,9 @@ void add_zero_run(std::vector<LengthItem> &items, unsigned run)
 void add_zero_run_costed(std::vector<LengthItem> &items, unsigned run, const uint8_t *code_lengths)
 {
     constexpr uint32_t never = 1u << 30;
-    auto cost = [&](unsigned symbol, unsigned extra) { return code_lengths[symbol] ? code_lengths[symbol] + extra : never; };
+    auto cost = [&](unsigned symbol, unsigned extra) {
+        return code_lengths[symbol] ? code_lengths[symbol] + extra : never;
+    };
     uint32_t one = cost(0, 0), short_run = cost(1, 4), long_run = cost(2, 9);
     std::vector<uint32_t> best(run + 1, never);
     std::vector<uint16_t> take(run + 1, 0);

@@ -1,5 +1,5 @@
-// chain_parser.h -- methods 2 and 3: lazy or greedy matching over hash chains, the
-// tokens cut into blocks of a fixed count.
+// chain_parser.h -- methods 2 and 3 over hash chains: lazy matching priced in bits,
+// its tokens cut into blocks where that pays; greedy matching in blocks of a count.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,8 @@ struct ChainEffort {
     unsigned depth;         // candidates searched per position
     unsigned nice;          // a match this long ends the search
     unsigned lazy_limit;    // lazy parsing: a match this long is taken at once (0: greedy)
-    unsigned good_length;   // lazy parsing: past a match this long, the next position is searched less
+    unsigned good_length;   // lazy parsing: past a match this long, the next position is
+                            // searched a quarter as deep
     unsigned block_tokens;  // tokens collected, then cut into blocks
     SplitEffort split;      // parts 0: blocks of block_tokens
 };

@@ -81,7 +81,8 @@ MemberSpec compressed_member(const std::string &name, const Bytes &content, uint
     MemberSpec member = stored_member(name, content);
     if (method == 0 || content.empty())
         return member;
-    take_packed(member, method, compress_data(content.data(), content.size(), member_options(method, keep_trailing_zeros)));
+    CompressOptions options = member_options(method, keep_trailing_zeros);
+    take_packed(member, method, compress_data(content.data(), content.size(), options));
     return member;
 }
 

@@ -2,7 +2,8 @@
 //
 //   1  best ratio: every match length considered, a near-optimal parse costed with
 //      the block's own codes, blocks split where that pays
-//   2  lazy matching over hash chains
+//   2  lazy matching over hash chains, the choices priced in bits, blocks split
+//      where that pays
 //   3  fast greedy matching
 // The data is coded in segments of a fixed size, each on its own (its matches may
 // reach back into the segment before it): segments can be compressed in any order,
