@@ -2,10 +2,11 @@
 //
 // Each step counts the symbols of every slice between candidate cuts once; the
 // counts of the two sides of a cut are then sums of slices, so trying a cut costs
-// two code plans, not a pass over the tokens.
+// two code plans (or two entropy sums), not a pass over the tokens.
 #include "block_splitter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kov::lz {
 
@@ -33,8 +34,30 @@ SymbolCounts difference(const SymbolCounts &whole, const SymbolCounts &part)
     return rest;
 }
 
-uint64_t counts_cost(const SymbolCounts &counts)
+// Bits of the symbols in counts under ideal codes; used: how many occur.
+double entropy_bits(const uint32_t *counts, unsigned symbols, unsigned &used)
 {
+    double total = 0, sum = 0;
+    used = 0;
+    for (unsigned s = 0; s < symbols; ++s)
+        if (counts[s] != 0) {
+            total += counts[s];
+            sum += counts[s] * std::log2(double(counts[s]));
+            ++used;
+        }
+    return total > 0 ? total * std::log2(total) - sum : 0;
+}
+
+uint64_t counts_cost(const SymbolCounts &counts, bool by_entropy)
+{
+    if (by_entropy) {
+        // A header costs about 3.5 bits for each main symbol used, 3 for each
+        // distance code and 80 for the rest.
+        unsigned main_used, distances_used;
+        double bits = entropy_bits(counts.main, main_symbols, main_used) +
+                      entropy_bits(counts.distance, distance_codes, distances_used);
+        return uint64_t(bits + counts.extra_bits + 3.5 * main_used + 3.0 * distances_used + 80);
+    }
     BlockCodes codes;
     plan_block(counts, codes, false);
     return codes.header_bits + symbol_bits(counts, codes);
@@ -56,7 +79,7 @@ void split(const Token *tokens, size_t a, size_t b, size_t limit, const SplitEff
             add_counts(whole, slices[j]);
         }
         // A run too long for one block is cut in any case.
-        uint64_t best = n > limit ? UINT64_MAX : counts_cost(whole);
+        uint64_t best = n > limit ? UINT64_MAX : counts_cost(whole, effort.by_entropy);
         size_t best_cut = 0;
         SymbolCounts left;
         for (unsigned j = 1; j < parts; ++j) {
@@ -64,7 +87,8 @@ void split(const Token *tokens, size_t a, size_t b, size_t limit, const SplitEff
             size_t cut = at[j];
             if (cut - a < effort.min_tokens || b - cut < effort.min_tokens)
                 continue;
-            uint64_t c = counts_cost(left) + counts_cost(difference(whole, left));
+            uint64_t c =
+                counts_cost(left, effort.by_entropy) + counts_cost(difference(whole, left), effort.by_entropy);
             if (c < best) {
                 best = c;
                 best_cut = cut;

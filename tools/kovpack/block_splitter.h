@@ -13,6 +13,8 @@ namespace kov::lz {
 struct SplitEffort {
     unsigned parts;     // cuts tried in a run: at each of parts - 1 even steps
     size_t min_tokens;  // no block shorter than this is cut off
+    bool by_entropy;    // cuts weighed by the symbols' entropy and a header estimate
+                        // (quicker), else by the codes planned for each side
 };
 
 // Bits of tokens[0, count) as one block; its codes in codes when given.

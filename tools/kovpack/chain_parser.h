@@ -19,8 +19,8 @@ struct ChainEffort {
     unsigned block_tokens;  // tokens collected, then cut into blocks
     SplitEffort split;      // parts 0: blocks of block_tokens
 };
-constexpr ChainEffort lazy_effort{128, 128, 32, 16, 65536, {16, 1024}};
-constexpr ChainEffort greedy_effort{8, 24, 0, 0, 32768, {0, 0}};
+constexpr ChainEffort lazy_effort{128, 128, 32, 8, 65536, {16, 1024, true}};
+constexpr ChainEffort greedy_effort{8, 24, 0, 0, 32768, {0, 0, false}};
 
 // Codes data[begin, end) into out. Matches may reach back before begin, never past end.
 // block_limit: tokens per block (0: the effort's own).

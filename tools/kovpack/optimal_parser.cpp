@@ -20,7 +20,7 @@ constexpr unsigned tree_depth = 96;
 constexpr unsigned tree_nice = max_match;
 constexpr unsigned optimal_passes = 3;
 constexpr unsigned refine_passes = 2;
-constexpr SplitEffort split_effort{32, 256};
+constexpr SplitEffort split_effort{32, 256, false};
 
 struct CostModel {
     uint32_t literal[literals];
