@@ -47,20 +47,24 @@ struct BitString {
 // Bits go out most significant first, as the decoder takes them.
 class BitWriter {
 public:
+    // count: 0 to 32. Bits are held until 32 of them go out together.
     void put(uint32_t value, unsigned count)
     {
         if (count == 0)
             return;
         accumulator_ = (accumulator_ << count) | (value & ((uint64_t(1) << count) - 1));
         pending_ += count;
-        while (pending_ >= 8) {
-            pending_ -= 8;
-            out_.push_back(uint8_t(accumulator_ >> pending_));
+        if (pending_ >= 32) {
+            pending_ -= 32;
+            uint32_t word = uint32_t(accumulator_ >> pending_);
+            uint8_t bytes[4] = {uint8_t(word >> 24), uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word)};
+            out_.insert(out_.end(), bytes, bytes + 4);
         }
     }
     // Appends another writer's bits where this one stands (no alignment).
     void append(const BitString &more)
     {
+        flush_bytes();
         uint64_t whole = more.bits / 8;
         if (pending_ == 0) {
             out_.insert(out_.end(), more.bytes.begin(), more.bytes.begin() + long(whole));
@@ -83,12 +87,23 @@ public:
     // Pads the last byte with zeros and hands the bytes over.
     std::vector<uint8_t> finish()
     {
-        if (pending_ > 0)
+        flush_bytes();
+        if (pending_ > 0) {
             put(0, 8 - pending_);
+            flush_bytes();
+        }
         return std::move(out_);
     }
 
 private:
+    void flush_bytes()
+    {
+        while (pending_ >= 8) {
+            pending_ -= 8;
+            out_.push_back(uint8_t(accumulator_ >> pending_));
+        }
+    }
+
     std::vector<uint8_t> out_;
     uint64_t accumulator_ = 0;
     unsigned pending_ = 0;
