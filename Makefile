@@ -50,15 +50,17 @@ demo: deps
 
 # --- benchmarks and fuzzing: build trees of their own, programs kept inside them ---
 BENCH_DIR := build/obj-bench
+BENCH_RESULTS := build/bench/results.tsv
 bench:
 	@tools/setup/install-dependencies bench
 	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DKOV_BENCH=ON -DBUILD_TESTING=OFF > /dev/null
 	@cmake --build $(BENCH_DIR) -j $(JOBS) --target kovbench kovpack dos_programs
-	@$(BENCH_DIR)/bench/kovbench $(BENCH_DIR)/host/kovpack $(BENCH_DIR)/work $(BENCH_DIR)/results.tsv $(BENCH_DIR)/dos
+	@mkdir -p $(dir $(BENCH_RESULTS))
+	@$(BENCH_DIR)/bench/kovbench $(BENCH_DIR)/host/kovpack $(BENCH_DIR)/work $(BENCH_RESULTS) $(BENCH_DIR)/dos
 	@echo
-	@bench/dos-timing $(BENCH_DIR)/host/kovpack $(BENCH_DIR)/dos/KOVSFXV.EXE $(BENCH_DIR)/dos-timing $(BENCH_DIR)/results.tsv
+	@bench/dos-timing $(BENCH_DIR)/host/kovpack $(BENCH_DIR)/dos/KOVSFXV.EXE $(BENCH_DIR)/dos-timing $(BENCH_RESULTS)
 	@echo
-	@echo "Figures: $(BENCH_DIR)/results.tsv"
+	@echo "Figures: $(BENCH_RESULTS)"
 
 FUZZ_DIR := build/obj-fuzz
 FUZZ_SECONDS ?= 600
