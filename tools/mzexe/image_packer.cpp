@@ -1,225 +1,286 @@
-// image_packer.cpp -- the packer of DOS load images and its reference unpacker.
+// image_packer.cpp -- the packer of DOS load images.
 //
-// The parse looks for the fewest bits: going forwards, each position keeps the
-// cheapest way to reach it, over a literal and every match length the hash chains
-// find (the nearest offset for each length), and a match that repeats the offset of
-// that cheapest way costs the short last-offset code.
+// The format (image_model.h): a range-coded LZ77 with adaptive binary contexts, one
+// repeated offset, literals steered by the previous byte and, after a match, by the
+// byte at the last offset.
+//
+// The parse goes forwards and keeps, for each position, the cheapest few ways to
+// reach it that differ in their last offset or in whether they end with a literal
+// (the two things the next step's price hangs on). A step's price is its bits at
+// fixed probabilities: those the previous pass met on average, in each context (all
+// 1/2 at first). Each pass is then coded for real with the adaptive coder, and the
+// smallest result is kept.
 #include "image_packer.h"
 
+#include "call_filter.h"
+#include "image_model.h"
+#include "range_coder.h"
+
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace mz {
 
 namespace {
 
-constexpr uint32_t largest_offset = 255u * 256u;  // high byte 254 at most: 255 is the end
-constexpr uint32_t longest_match = 0xFFFF;
-constexpr uint32_t chain_limit = 2048;           // candidates looked at per position
-constexpr uint32_t end_code = 257;
+using model::Kind;
 
-uint32_t gamma_bits(uint32_t n)
-{
-    uint32_t bits = 1;
-    while (n > 1) {
-        bits += 2;
-        n >>= 1;
-    }
-    return bits;
-}
+constexpr uint32_t chain_limit = 4096;     // match candidates looked at per position
+constexpr uint32_t far_pair_offset = 256;  // a two-byte match further back never pays
+constexpr uint32_t ways_kept = 4;          // per position in the parse
+constexpr int passes = 4;
+constexpr uint32_t contexts = model::area_bytes / 4;
 
-// Bits and bytes in the order the stub reads them: a bit byte is put where the
-// stub will load it, when its first bit is needed.
-class Writer {
-public:
-    void bit(uint32_t b)
-    {
-        if (used_ == 8) {
-            at_ = out_.size();
-            out_.push_back(0);
-            used_ = 0;
-        }
-        if (b)
-            out_[at_] |= uint8_t(0x80u >> used_);
-        ++used_;
-    }
-    void gamma(uint32_t n)
-    {
-        int top = 31;
-        while (!(n >> top))
-            --top;
-        for (int i = top - 1; i >= 0; --i) {
-            bit(0);
-            bit((n >> i) & 1u);
-        }
-        bit(1);
-    }
-    void byte(uint8_t b) { out_.push_back(b); }
-    Bytes finish() { return std::move(out_); }
-
-private:
-    Bytes out_;
-    size_t at_ = 0;
-    uint32_t used_ = 8;
+struct Candidate {
+    uint32_t length, offset;  // lengths rising, each at its nearest offset
 };
 
-class Reader {
-public:
-    explicit Reader(const Bytes &in) : in_(in) {}
-    uint32_t bit()
-    {
-        if (left_ == 0) {
-            held_ = next();
-            left_ = 8;
-        }
-        --left_;
-        return (held_ >> left_) & 1u;
-    }
-    uint32_t gamma()
-    {
-        uint32_t n = 1;
-        while (!bit())
-            n = n * 2 + bit();
-        return n;
-    }
-    uint8_t next()
-    {
-        if (at_ >= in_.size())
-            throw std::runtime_error("packed image ends early");
-        return in_[at_++];
-    }
-
-private:
-    const Bytes &in_;
-    size_t at_ = 0;
-    uint8_t held_ = 0;
-    uint32_t left_ = 0;
-};
-
-struct Step {
-    uint32_t length = 1;  // 1: a literal
-    uint32_t offset = 0;
-};
-
-uint32_t match_bits(uint32_t offset, uint32_t length)
-{
-    uint32_t v = offset - 1;
-    return 1 + gamma_bits((v >> 8) + 2) + 8 + gamma_bits(length - 1);
-}
-
-}  // namespace
-
-Bytes pack_image(const Bytes &image)
+// For each position, the longest match at each offset that beats all nearer ones.
+std::vector<std::vector<Candidate>> find_matches(const Bytes &image)
 {
     const size_t n = image.size();
-    if (n > largest_offset)
-        throw std::runtime_error("the image is too large to pack");
-    // Hash chains over two-byte prefixes: the previous position with the same pair.
     std::vector<int32_t> head(65536, -1), previous(n, -1);
-    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> found(n);  // (length, offset), lengths rising
+    std::vector<std::vector<Candidate>> found(n);
     for (size_t i = 0; i + 1 < n; ++i) {
         uint32_t key = image[i] | uint32_t(image[i + 1]) << 8;
         uint32_t best = 1;
         uint32_t looked = 0;
         for (int32_t p = head[key]; p >= 0 && looked < chain_limit; p = previous[p], ++looked) {
-            uint32_t offset = uint32_t(i - size_t(p));
-            if (offset > largest_offset)
-                break;
             uint32_t length = 0;
-            while (i + length < n && length < longest_match && image[p + length] == image[i + length])
+            while (i + length < n && image[p + length] == image[i + length])
                 ++length;
             if (length > best) {
-                found[i].push_back({length, offset});  // nearer offsets come first in the chain
+                found[i].push_back({length, uint32_t(i - size_t(p))});
                 best = length;
             }
         }
         previous[i] = head[key];
         head[key] = int32_t(i);
     }
-    // Forwards: the cheapest way to each position, and the offset its last match
-    // used, so that a match that repeats it is priced (and found) as the short code.
-    constexpr uint64_t unreached = ~uint64_t(0);
-    std::vector<uint64_t> cost(n + 1, unreached);
-    std::vector<uint32_t> last(n + 1, 0);
-    std::vector<Step> step(n + 1);  // the step that reaches each position
-    cost[0] = 0;
-    auto reach = [&](size_t from, uint32_t length, uint32_t offset, uint64_t c) {
-        if (c < cost[from + length]) {
-            cost[from + length] = c;
-            step[from + length] = Step{length, offset};
-            last[from + length] = offset != 0 ? offset : last[from];
+    return found;
+}
+
+// Bits of each context at the probabilities of the previous pass.
+class Prices {
+public:
+    Prices() : zero_(contexts, 1.0f), one_(contexts, 1.0f) {}
+    void learn(const std::vector<uint32_t> &zeros, const std::vector<uint32_t> &ones)
+    {
+        for (uint32_t c = 0; c < contexts; ++c) {
+            double z = zeros[c] + 0.4, o = ones[c] + 0.4;
+            zero_[c] = float(-std::log2(z / (z + o)));
+            one_[c] = float(-std::log2(o / (z + o)));
         }
-    };
-    for (size_t i = 0; i < n; ++i) {
-        reach(i, 1, 0, cost[i] + 9);
-        uint32_t rep = last[i];
-        if (rep != 0 && rep <= i) {
+    }
+    float of(uint32_t context, uint32_t bit) const { return bit ? one_[context / 4] : zero_[context / 4]; }
+
+private:
+    std::vector<float> zero_, one_;
+};
+
+// A sink that adds up prices.
+struct Pricer {
+    const Prices &prices;
+    float total = 0;
+    void bit(uint32_t context, uint32_t bit) { total += prices.of(context, bit); }
+};
+
+// A sink that codes for real and counts the bits of each context.
+class CountingEncoder {
+public:
+    CountingEncoder() : probabilities_(contexts, initial_probability), zeros_(contexts, 0), ones_(contexts, 0) {}
+    void bit(uint32_t context, uint32_t bit)
+    {
+        coder_.encode(probabilities_[context / 4], bit);
+        ++(bit ? ones_ : zeros_)[context / 4];
+    }
+    Bytes finish() { return coder_.finish(); }
+    const std::vector<uint32_t> &zeros() const { return zeros_; }
+    const std::vector<uint32_t> &ones() const { return ones_; }
+
+private:
+    RangeEncoder coder_;
+    std::vector<uint16_t> probabilities_;
+    std::vector<uint32_t> zeros_, ones_;
+};
+
+struct Step {
+    Kind kind;
+    uint32_t length, offset;  // offset: of a match
+};
+
+// One way to reach a position: its price, the last offset and the last kind then, and
+// where it came from.
+struct Way {
+    float cost;
+    uint32_t last_offset;
+    Kind kind;
+    Step step;
+    uint32_t from, from_way;
+};
+
+class Parser {
+public:
+    Parser(const Bytes &image, const std::vector<std::vector<Candidate>> &found, const Prices &prices)
+        : image_(image), found_(found), prices_(prices), ways_((image.size() + 1) * ways_kept),
+          count_(image.size() + 1, 0)
+    {
+    }
+
+    // The cheapest steps from position 1 (the first byte stands as it is) to the end.
+    std::vector<Step> parse()
+    {
+        const size_t n = image_.size();
+        ways_[ways_kept] = Way{0, 0, model::kind_literal, {}, 0, 0};
+        count_[1] = 1;
+        for (size_t i = 1; i < n; ++i)
+            for (uint32_t w = 0; w < count_[i]; ++w)
+                extend(i, w);
+        uint32_t best = 0;
+        for (uint32_t w = 1; w < count_[n]; ++w)
+            if (way(n, w).cost < way(n, best).cost)
+                best = w;
+        std::vector<Step> steps;
+        for (size_t i = n; i > 1;) {
+            const Way &at = way(i, best);
+            steps.push_back(at.step);
+            i = at.from;
+            best = at.from_way;
+        }
+        std::reverse(steps.begin(), steps.end());
+        return steps;
+    }
+
+private:
+    Way &way(size_t at, uint32_t w) { return ways_[at * ways_kept + w]; }
+
+    void extend(size_t i, uint32_t w)
+    {
+        const Way from = way(i, w);
+        const size_t n = image_.size();
+        bool matched = from.kind != model::kind_literal;
+        {
+            Pricer p{prices_};
+            model::put_literal(p, from.kind, image_[i - 1], image_[i], matched,
+                               matched ? image_[i - from.last_offset] : 0);
+            offer(i, w, Step{model::kind_literal, 1, 0}, from.cost + p.total);
+        }
+        if (uint32_t rep = from.last_offset; rep != 0) {
             uint32_t length = 0;
-            while (i + length < n && length < longest_match && image[i - rep + length] == image[i + length])
+            while (i + length < n && image_[i - rep + length] == image_[i + length])
                 ++length;
-            for (uint32_t l = 2; l <= length; ++l)
-                reach(i, l, rep, cost[i] + 1 + gamma_bits(1) + gamma_bits(l - 1));
+            for (uint32_t l = 1; l <= length; ++l) {
+                Pricer p{prices_};
+                model::put_rep(p, from.kind, l);
+                offer(i, w, Step{model::kind_rep, l, 0}, from.cost + p.total);
+            }
         }
         uint32_t shortest = 2;
-        for (auto [length, offset] : found[i]) {
-            for (uint32_t l = shortest; l <= length; ++l)
-                reach(i, l, offset, cost[i] + (offset == rep ? 1 + gamma_bits(1) + gamma_bits(l - 1)
-                                                               : match_bits(offset, l)));
-            shortest = length + 1;
+        for (const Candidate &c : found_[i]) {
+            for (uint32_t l = shortest; l <= c.length; ++l) {
+                if (l == 2 && c.offset > far_pair_offset)
+                    continue;
+                Pricer p{prices_};
+                model::put_match(p, from.kind, c.offset, l);
+                offer(i, w, Step{model::kind_match, l, c.offset}, from.cost + p.total);
+            }
+            shortest = c.length + 1;
         }
     }
-    // The chosen steps, from the end back.
-    std::vector<Step> parse;
-    for (size_t i = n; i > 0; i -= step[i].length)
-        parse.push_back(step[i]);
-    std::reverse(parse.begin(), parse.end());
-    Writer out;
+
+    // Keeps the way if it is among the cheapest at its end that differ in last offset
+    // and literal ending.
+    void offer(size_t i, uint32_t w, Step step, float cost)
+    {
+        const Way &from = way(i, w);
+        uint32_t last_offset = step.kind == model::kind_match ? step.offset : from.last_offset;
+        size_t end = i + step.length;
+        bool literal = step.kind == model::kind_literal;
+        uint32_t slot = count_[end];
+        for (uint32_t k = 0; k < count_[end]; ++k) {
+            const Way &other = way(end, k);
+            if (other.last_offset == last_offset && (other.kind == model::kind_literal) == literal) {
+                slot = k;
+                break;
+            }
+        }
+        if (slot == count_[end]) {
+            if (count_[end] < ways_kept) {
+                ++count_[end];
+                way(end, slot).cost = INFINITY;
+            } else {
+                slot = 0;
+                for (uint32_t k = 1; k < ways_kept; ++k)
+                    if (way(end, k).cost > way(end, slot).cost)
+                        slot = k;
+            }
+        }
+        Way &to = way(end, slot);
+        if (cost >= to.cost)
+            return;
+        to = Way{cost, last_offset, step.kind, step, uint32_t(i), w};
+    }
+
+    const Bytes &image_;
+    const std::vector<std::vector<Candidate>> &found_;
+    const Prices &prices_;
+    std::vector<Way> ways_;
+    std::vector<uint32_t> count_;
+};
+
+// Codes the steps from position 1 on.
+Bytes encode(const Bytes &image, const std::vector<Step> &steps, Prices &learned)
+{
+    CountingEncoder out;
+    Kind previous = model::kind_literal;
     uint32_t last_offset = 0;
-    size_t i = 0;
-    for (const Step &s : parse) {
-        if (s.length == 1) {
-            out.bit(0);
-            out.byte(image[i++]);
-            continue;
+    size_t i = 1;
+    for (const Step &s : steps) {
+        switch (s.kind) {
+        case model::kind_literal: {
+            bool matched = previous != model::kind_literal;
+            model::put_literal(out, previous, image[i - 1], image[i], matched, matched ? image[i - last_offset] : 0);
+            break;
         }
-        out.bit(1);
-        if (s.offset == last_offset) {
-            out.gamma(1);
-        } else {
-            uint32_t v = s.offset - 1;
-            out.gamma((v >> 8) + 2);
-            out.byte(uint8_t(v));
+        case model::kind_rep:
+            model::put_rep(out, previous, s.length);
+            break;
+        case model::kind_match:
+            model::put_match(out, previous, s.offset, s.length);
             last_offset = s.offset;
+            break;
         }
-        out.gamma(s.length - 1);
+        previous = s.kind;
         i += s.length;
     }
-    out.bit(1);
-    out.gamma(end_code);
+    learned.learn(out.zeros(), out.ones());
     return out.finish();
 }
 
-Bytes unpack_image(const Bytes &packed)
+}  // namespace
+
+Bytes pack_image(const Bytes &plain)
 {
-    Reader in(packed);
-    Bytes out;
-    uint32_t offset = 0;
-    for (;;) {
-        if (!in.bit()) {
-            out.push_back(in.next());
-            continue;
-        }
-        uint32_t code = in.gamma();
-        if (code == end_code)
-            return out;
-        if (code != 1)
-            offset = ((code - 2) << 8 | in.next()) + 1;
-        uint32_t length = in.gamma() + 1;
-        if (offset == 0 || offset > out.size())
-            throw std::runtime_error("a match reaches before the image");
-        for (uint32_t k = 0; k < length; ++k)
-            out.push_back(out[out.size() - offset]);
+    if (plain.size() > largest_image)
+        throw std::runtime_error("the image is too large to pack");
+    Bytes image = plain;
+    filter_calls(image);
+    Bytes packed{uint8_t(image.size()), uint8_t(image.size() >> 8)};
+    if (image.empty())
+        return packed;
+    packed.push_back(image[0]);
+    auto found = find_matches(image);
+    Prices prices;
+    Bytes best;
+    for (int pass = 0; pass < passes; ++pass) {
+        std::vector<Step> steps = Parser(image, found, prices).parse();
+        Bytes coded = encode(image, steps, prices);
+        if (best.empty() || coded.size() < best.size())
+            best = std::move(coded);
     }
+    packed.insert(packed.end(), best.begin(), best.end());
+    return packed;
 }
 
 }  // namespace mz

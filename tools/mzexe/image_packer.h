@@ -1,6 +1,9 @@
-// image_packer.h -- packing a DOS program's load image for unpack_stub.asm: LZ77
-// over the whole image with gamma-coded lengths and offset bytes, parsed for the
-// fewest bits.
+// image_packer.h -- packing a DOS program's load image for unpack_stub.asm: the
+// call filter, then LZ77 through an adaptive binary range coder (image_model.h),
+// parsed for the fewest bits at the coder's prices.
+//
+// The packed form: the image's length (2 bytes, low first), its first byte as it
+// stands (when there is one), then the range coder's bytes for the rest.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -9,9 +12,11 @@ namespace mz {
 
 using Bytes = std::vector<uint8_t>;
 
-// The packed form of image (at most 65280 bytes), ending with the end code.
+constexpr uint32_t largest_image = 65280;
+
+// The packed form of image (at most largest_image bytes).
 Bytes pack_image(const Bytes &image);
-// What the stub's loop makes of packed: the image again (for the tests).
+// What the stub makes of packed: the image again (throws on a damaged one).
 Bytes unpack_image(const Bytes &packed);
 
 }  // namespace mz

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "image_model.h"
 #include "image_packer.h"
 
 namespace {
@@ -153,10 +154,14 @@ enum StubParameter : uint32_t {
     stub_stack_ss = 14,
     stub_parameters_end = 16
 };
+constexpr uint32_t stub_stack_bytes = 256;  // far more than the stub pushes
 
 // The EXE packed: the stub and the packed load image, which the stub unpacks to the
 // load address before it starts the program with the plain EXE's registers. The
-// allocation still covers the whole data segment.
+// allocation still covers the whole data segment: the copy of the stub and the packed
+// image goes past the unpacked image, the stub's probabilities on the paragraph after
+// the copy, and all of it must stay clear of the stack at the top, which the stub
+// uses as it is.
 Bytes pack_exe(const Bytes &plain, Bytes stub)
 {
     if (stub.size() < stub_parameters_end || stub[0] != 0xEB)
@@ -169,6 +174,10 @@ Bytes pack_exe(const Bytes &plain, Bytes stub)
     uint32_t copy = uint32_t(stub.size() + packed.size());
     if (copy > image.size())
         throw std::runtime_error("packing would not make the program smaller");
+    uint32_t copy_paragraphs = (copy + 15) / 16;
+    uint32_t stack_top = get16(plain, 14) * 16u + get16(plain, 16);  // from the load segment
+    if ((image_paragraphs + copy_paragraphs) * 16 + mz::model::area_bytes + stub_stack_bytes > stack_top)
+        throw std::runtime_error("the unpacking stub's memory would reach the stack");
     put16(stub, stub_image_paragraphs, image_paragraphs);
     put16(stub, stub_copy_bytes, copy);
     put16(stub, stub_packed_start, uint32_t(stub.size()));
@@ -179,7 +188,7 @@ Bytes pack_exe(const Bytes &plain, Bytes stub)
     uint32_t file_bytes = header_bytes + copy;
     // The memory the plain program asks for, past its load image, from the packed one.
     uint32_t memory_paragraphs = image_paragraphs + get16(plain, 10);
-    uint32_t extra_paragraphs = memory_paragraphs - (copy + 15) / 16;
+    uint32_t extra_paragraphs = memory_paragraphs - copy_paragraphs;
     Bytes exe(plain.begin(), plain.begin() + header_bytes);
     put16(exe, 2, file_bytes % 512);
     put16(exe, 4, (file_bytes + 511) / 512);

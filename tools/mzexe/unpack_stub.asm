@@ -1,20 +1,45 @@
-; unpack_stub.asm -- the start of a packed DOS program. It moves itself and the
-; packed image above the place the program will occupy, unpacks the program to its
-; load address and starts it as DOS would have: DS = ES = the PSP, SS:SP and CS:IP
-; from the program's own header (relative to the load segment).
+; unpack_stub.asm -- the start of a packed DOS program. It checks for a 386, moves
+; itself and the packed image above the place the program will occupy, unpacks the
+; program to its load address and starts it as DOS would have: DS = ES = the PSP,
+; SS:SP and CS:IP from the program's own header (relative to the load segment).
 ;
-; 8086 code only: the program checks the processor itself once it runs.
+; The packed image (image_packer.cpp writes it, image_model.h has the details): its
+; length (a word), its first byte, then the bits of an adaptive binary range coder.
+; Each step is a flag (literal or match, by the previous step's kind), then
+;   literal  a bit tree of the byte, by the top two bits of the byte before; after a
+;            match also by the bits of the byte at the last offset while they agree
+;   match    a flag (new offset or the last one); a new one: the length less 1 as a
+;            gamma number, the offset less 1 as a six-bit slot (a bit tree, by the
+;            length) and the bits below the slot's three (by slot and bit); the last
+;            one: the length as a gamma number
+; A gamma number: k = floor(log2 n) in unary, then the k bits below its top (by k
+; and bit). Unpacked, each E8 xx xx 00 00 / FF FF holds its call's absolute target
+; (call_filter.h): the last pass makes the operands relative again.
 ;
-; The packed image is a bit stream interleaved with bytes (image_packer.cpp writes
-; it): bits are read from a byte when the previous one is used up, most significant
-; first; the other bytes are taken where they stand.
-;   0            a literal: the next byte
-;   1 n l        a match: n (gamma) is 1 for the last offset, else the offset's high
-;                byte plus 2 (257 ends the image) followed by its low byte (the offset
-;                less 1); l (gamma) is the length less 1
-; A gamma code of n: for each bit of n below its highest, a 0 and the bit; then a 1.
+; The coder: P(1) in 16 bits, bound = (range >> 16) * p; a 1 keeps [0, bound), a 0
+; the rest; p moves 1/32 of the way to 65505 or 31; a byte comes in whenever the
+; range is below 2^24. The probabilities (32-bit words) and the variables lie in a
+; segment of their own past the copy; DS points there while unpacking.
         bits 16
+        cpu 386
         org 0
+
+; The probability area (byte offsets; image_model.h has the same numbers).
+image_end       equ 0           ; variables: the image's length
+kind            equ 2           ; the is-match context of the previous step's kind
+last_offset     equ 4
+literal_tree    equ 6           ; of the literal being unpacked
+match_mode      equ 8           ; 100h while a literal follows the byte at the offset
+slot_tree       equ 10
+IS_MATCH        equ 32          ; + 4 * kind: literal 0, match 1, rep 2
+IS_REP          equ 48
+MATCH_LENGTH    equ 64
+REP_LENGTH      equ 128
+GAMMA_ROWS      equ 832         ; rows at 17 * (unary part's end) - 832
+OFFSET_SLOT     equ 2368
+OFFSET_BITS     equ 5952
+LITERAL         equ 9792
+AREA_BYTES      equ LITERAL + 4 * 300h * 4
 
 start:
         jmp short entry
@@ -28,6 +53,37 @@ stack_sp:          dw 0
 stack_ss:          dw 0
 
 entry:
+        ; 8086 code up to the check (the program's own entry does the same): the
+        ; flags' top four bits stick at 1 on an 8086, bits 12-14 at 0 on a 286.
+        pushf
+        pushf
+        pop ax
+        and ax, 0x0FFF
+        push ax
+        popf
+        pushf
+        pop ax
+        and ax, 0xF000
+        cmp ax, 0xF000
+        je .old
+        mov ax, 0x7000
+        push ax
+        popf
+        pushf
+        pop ax
+        popf
+        test ax, 0x7000
+        jnz .is_386
+.old:
+        push cs
+        pop ds
+        mov dx, needs_386
+        mov ah, 0x09
+        int 0x21
+        mov ax, 0x4C02
+        int 0x21
+
+.is_386:
         push es                         ; the PSP, for the program
         mov ax, cs                      ; the load segment (IP was 0)
         mov bx, ax
@@ -40,50 +96,165 @@ entry:
         cld
         rep movsb                       ; no overlap: the packed image is the smaller
         push bx
-        mov ax, unpack
-        push ax
+        push word unpack
         retf                            ; on in the copy
 
 unpack:
-        mov ax, cs
+        mov ax, [cs:copy_bytes]         ; the probabilities: the next paragraph
+        add ax, 15
+        shr ax, 4
+        mov bx, cs
+        add ax, bx
         mov ds, ax
-        mov si, [packed_start]          ; DS:SI: the packed image in the copy
-        sub ax, [image_paragraphs]
-        mov es, ax                      ; ES:DI: the load segment
+        mov es, ax
         xor di, di
-        mov dl, 0x80                    ; no bits held: the next getbit loads a byte
+        mov cx, AREA_BYTES / 4
+        mov eax, 0x8000
+        rep stosd
+        sub bx, [cs:image_paragraphs]
+        mov es, bx                      ; ES:DI: the load segment
+        xor di, di
+        mov si, [cs:packed_start]       ; CS:SI: the packed image
+        cs lodsw
+        mov [image_end], ax
+        mov word [kind], IS_MATCH
+        cs movsb                        ; the first byte
+        cs lodsd
+        mov edx, eax                    ; the code: four bytes, low first
+        or ebp, -1                      ; the range
+
 .next:
-        call getbit
+        cmp di, [image_end]
+        jae .unfilter
+        mov bx, [kind]
+        call decode_bit
         jc .match
-        movsb                           ; a literal
-        jmp short .next
-.match:
-        call gamma
-        dec cx
-        jz .copy                        ; 1: the last offset (in BP)
-        dec cx
-        cmp cx, 255
-        je .done                        ; 257: the end
-        mov bh, cl
-        lodsb
-        mov bl, al
-        inc bx
-        mov bp, bx                      ; the offset
-.copy:
-        call gamma
-        inc cx                          ; the length
-        push si
-        push ds
-        mov si, di
-        sub si, bp
-        push es
-        pop ds
-        rep movsb                       ; forward, so that an overlap repeats the pattern
-        pop ds
-        pop si
+
+        ; A literal.
+        movzx ax, byte [es:di-1]
+        shr al, 6
+        imul ax, ax, 300h * 4
+        add ax, LITERAL
+        mov [literal_tree], ax
+        push di
+        xor ax, ax
+        cmp bx, IS_MATCH
+        je .mode                        ; after a literal: the plain tree
+        mov bx, di
+        sub bx, [last_offset]
+        movzx di, byte [es:bx]          ; DI: the byte at the offset, shifted up
+        mov ah, 1
+.mode:
+        mov [match_mode], ax
+        mov cx, 1                       ; the node
+.literal_bit:
+        ; context: node + 100h + 100h * the offset byte's bit, while they agree
+        add di, di
+        mov ax, [match_mode]
+        and [match_mode], di
+        mov bx, [match_mode]
+        add bx, ax
+        add bx, cx
+        shl bx, 2
+        add bx, [literal_tree]
+        push ax
+        call decode_bit
+        pop ax
+        adc cx, cx
+        test cl, 1
+        jnz .agreed_one
+        xor [match_mode], ax            ; a 0: off when the offset byte had a 1
+.agreed_one:
+        test ch, ch
+        jz .literal_bit
+        pop di
+        mov al, cl
+        stosb
+        mov word [kind], IS_MATCH
         jmp short .next
 
-.done:
+.match:
+        add bx, IS_REP - IS_MATCH
+        call decode_bit
+        jc .rep
+        mov bx, MATCH_LENGTH
+        call decode_gamma               ; the length less 1
+        push cx
+        dec cx                          ; the slot tree: by the length, 2 to 5 and up
+        cmp cx, 3
+        jbe .slot
+        mov cx, 3
+.slot:
+        shl cx, 10
+        add cx, OFFSET_SLOT
+        mov [slot_tree], cx
+        mov cx, 4                       ; the tree's first node: six bits reach 100h
+.slot_bit:
+        mov bx, cx
+        shl bx, 2
+        add bx, [slot_tree]
+        call decode_bit
+        adc cx, cx
+        test ch, ch
+        jz .slot_bit
+        movzx ecx, cl                   ; the slot
+        cmp cl, 8
+        jb .offset
+        mov bx, cx                      ; the row of the slot's bits, past the last
+        shl bx, 6
+        mov ax, cx
+        and al, 0xFC
+        add bx, ax
+        add bx, OFFSET_BITS - 4
+        and cl, 3
+        or cl, 4                        ; the top three bits
+        call decode_bits
+.offset:
+        inc cx
+        mov [last_offset], cx
+        pop cx
+        inc cx                          ; the length
+        mov ax, IS_MATCH + 4
+        jmp short .copy
+.rep:
+        mov bx, REP_LENGTH
+        call decode_gamma               ; the length
+        mov ax, IS_MATCH + 8
+.copy:
+        mov [kind], ax
+        push si
+        mov si, di
+        sub si, [last_offset]
+        es rep movsb                    ; forward, so that an overlap repeats the pattern
+        pop si
+        jmp .next
+
+.unfilter:
+        ; Each E8 whose next four bytes have a high word of 0000 or FFFF: low word
+        ; less the offset past the four, high word flipped on a borrow.
+        xor di, di
+.scan:
+        lea ax, [di+5]
+        cmp ax, [image_end]
+        ja .start
+        cmp byte [es:di], 0xE8
+        jne .skip
+        mov ax, [es:di+3]
+        inc ax
+        cmp ax, 1
+        ja .skip                        ; the high word is neither 0000 nor FFFF
+        add di, 5
+        mov ax, [es:di-4]
+        sub ax, di
+        mov [es:di-4], ax
+        sbb ax, ax
+        xor [es:di-2], ax
+        jmp short .scan
+.skip:
+        inc di
+        jmp short .scan
+
+.start:
         mov bx, es                      ; the load segment
         pop ax                          ; the PSP
         mov ds, ax
@@ -101,24 +272,60 @@ unpack:
         push dx
         retf
 
-; CF = the next bit.
-getbit:
-        add dl, dl
-        jnz .held
-        mov dl, [si]
-        inc si
-        adc dl, dl                      ; the carry (1) marks the byte's end
-.held:
+; CF = the next bit, in the context at DS:BX. Keeps all but EAX.
+decode_bit:
+        test ebp, 0xFF000000
+        jnz .split
+        shl ebp, 8
+        shl edx, 8
+        cs lodsb
+        mov dl, al
+        jmp short decode_bit
+.split:
+        mov eax, ebp
+        shr eax, 16
+        imul eax, [bx]                  ; the bound
+        cmp edx, eax
+        jae .zero
+        mov ebp, eax
+        mov ax, 65505
+        sub ax, [bx]
+        shr ax, 5
+        add [bx], ax
+        stc
+        ret
+.zero:
+        sub edx, eax
+        sub ebp, eax
+        mov ax, [bx]
+        sub ax, 31
+        shr ax, 5
+        sub [bx], ax                    ; no borrow: CF = 0
         ret
 
-; CX = the next gamma code.
-gamma:
-        mov cx, 1
-.more:
-        call getbit
-        jc .end
-        call getbit
-        adc cx, cx
-        jmp short .more
-.end:
+; ECX = a gamma number whose unary part's contexts start at BX.
+decode_gamma:
+        xor ecx, ecx
+        inc cx
+.unary:
+        call decode_bit
+        jnc .rows
+        add bx, 4
+        jmp short .unary
+.rows:
+        imul bx, bx, 17                 ; past the row of this k's bits
+        sub bx, GAMMA_ROWS
+; ECX = ECX followed by the bits whose contexts lie below BX, down to the 64-aligned
+; start of BX's row.
+decode_bits:
+        test bl, 63
+        jz .done
+        sub bx, 4
+        call decode_bit
+        adc ecx, ecx
+        jmp short decode_bits
+.done:
         ret
+
+needs_386:
+        db "This program needs an 80386 or later.", 13, 10, "$"

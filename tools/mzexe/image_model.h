@@ -1,0 +1,115 @@
+// image_model.h -- what the bits of a packed image mean, and where each bit's
+// probability lives.
+//
+// Each step is a literal, a match with a new offset or a match that repeats the last
+// offset ("rep"); a flag bit says which, in a context of the previous step's kind.
+//   literal  a bit tree over the byte in a context of the top two bits of the byte
+//            before it; after a match the byte at the last offset steers it (each bit
+//            in a context of that byte's bit too, as long as the two agree)
+//   match    its length less 1 (a gamma number), then the offset less 1 as a slot of
+//            six bits (a bit tree, in a context of the length) and the offset's bits
+//            below the slot's three (in contexts of the slot and the bit)
+//   rep      its length (a gamma number, 1 and up)
+// A gamma number n: k = floor(log2 n) as k ones and a zero (each in a context of
+// its place), then the k bits of n below its top (in contexts of k and the bit).
+//
+// The probabilities are an array of 32-bit words (the stub multiplies by them); a
+// context is a byte offset into it, the same numbers as in unpack_stub.asm. The
+// first words of the area are the stub's own variables.
+#pragma once
+#include <cstdint>
+
+namespace mz::model {
+
+// Byte offsets of the contexts (unpack_stub.asm has the same table).
+constexpr uint32_t is_match = 32;      // 3 words: by the previous kind
+constexpr uint32_t is_rep = 48;        // 3 words: by the previous kind
+constexpr uint32_t match_length = 64;  // 16 words: the unary part of the gamma number
+constexpr uint32_t rep_length = 128;   // 16 words
+// The bits below the top of a gamma number whose unary part starts at unary, for k:
+// a row of 16 words, 64-aligned, at 17 * (unary + 4k) - 832 less 4k (the stub
+// multiplies its pointer after the unary part by 17).
+constexpr uint32_t gamma_row(uint32_t unary, uint32_t k) { return 17 * unary - 832 + 64 * k; }
+constexpr uint32_t offset_slot = 2368;  // 4 bit trees of 256 words, by the length
+constexpr uint32_t offset_bits = 5952;  // a row of 16 words for each slot from 8 to 59
+constexpr uint32_t literal = 9792;      // 4 trees of 0x300 words, by the previous byte
+constexpr uint32_t area_bytes = literal + 4 * 0x300 * 4;
+constexpr uint32_t slot_tree_start = 4;  // the slot tree's first node: 6 bits reach 256
+
+enum Kind : uint32_t { kind_literal = 0, kind_match = 1, kind_rep = 2 };
+
+inline uint32_t floor_log2(uint32_t v) { return 31 - uint32_t(__builtin_clz(v)); }
+
+// Puts each symbol as bits through sink.bit(context, bit): the encoder, the pricer
+// and the counter of the parse are such sinks.
+template <class Sink> void put_gamma(Sink &sink, uint32_t unary, uint32_t n)
+{
+    uint32_t k = floor_log2(n);
+    for (uint32_t i = 0; i < k; ++i)
+        sink.bit(unary + 4 * i, 1);
+    sink.bit(unary + 4 * k, 0);
+    for (uint32_t j = k; j-- > 0;)
+        sink.bit(gamma_row(unary, k) + 4 * j, (n >> j) & 1u);
+}
+
+inline uint32_t literal_tree(uint8_t previous_byte) { return literal + (previous_byte >> 6) * 0x300 * 4; }
+
+// match_byte matters only when matched (the previous step was a match or a rep).
+template <class Sink> void put_literal(Sink &sink, Kind previous, uint8_t previous_byte, uint8_t byte, bool matched,
+                                       uint8_t match_byte)
+{
+    sink.bit(is_match + 4 * previous, 0);
+    uint32_t tree = literal_tree(previous_byte);
+    uint32_t node = 1;
+    for (int i = 7; i >= 0; --i) {
+        uint32_t bit = (byte >> i) & 1u;
+        uint32_t context = node;
+        if (matched) {
+            uint32_t match_bit = (match_byte >> i) & 1u;
+            context += 0x100 + (match_bit << 8);
+            matched = match_bit == bit;
+        }
+        sink.bit(tree + 4 * context, bit);
+        node = node * 2 + bit;
+    }
+}
+
+template <class Sink> void put_rep(Sink &sink, Kind previous, uint32_t length)
+{
+    sink.bit(is_match + 4 * previous, 1);
+    sink.bit(is_rep + 4 * previous, 1);
+    put_gamma(sink, rep_length, length);
+}
+
+// The slot of offset less 1: the value itself below 8, else 4 (k - 1) plus the two
+// bits below the top one (k = its top bit), with k - 2 bits left below.
+inline uint32_t offset_slot_of(uint32_t v)
+{
+    if (v < 8)
+        return v;
+    uint32_t k = floor_log2(v);
+    return 4 * (k - 1) + ((v >> (k - 2)) & 3u);
+}
+
+template <class Sink> void put_match(Sink &sink, Kind previous, uint32_t offset, uint32_t length)
+{
+    sink.bit(is_match + 4 * previous, 1);
+    sink.bit(is_rep + 4 * previous, 0);
+    put_gamma(sink, match_length, length - 1);
+    uint32_t v = offset - 1;
+    uint32_t slot = offset_slot_of(v);
+    uint32_t tree = offset_slot + 1024 * (length - 2 < 3 ? length - 2 : 3);
+    uint32_t node = slot_tree_start;
+    for (int i = 5; i >= 0; --i) {
+        uint32_t bit = (slot >> i) & 1u;
+        sink.bit(tree + 4 * node, bit);
+        node = node * 2 + bit;
+    }
+    if (slot >= 8) {
+        uint32_t below = (slot >> 2) - 1;
+        for (uint32_t j = below; j-- > 0;)
+            sink.bit(offset_bits + 64 * slot + 4 * j, (v >> j) & 1u);
+    }
+}
+
+}  // namespace mz::model
