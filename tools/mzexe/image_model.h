@@ -7,8 +7,9 @@
 //            before it; after a match the byte at the last offset steers it (each bit
 //            in a context of that byte's bit too, as long as the two agree)
 //   match    its length less 1 (a gamma number), then the offset less 1 as a slot of
-//            six bits (a bit tree, in a context of the length) and the offset's bits
-//            below the slot's three (in contexts of the slot and the bit)
+//            five bits (a bit tree, in a context of the length: the value itself
+//            below 4, else twice the top bit's place plus the bit below it) and the
+//            bits below those two, of even odds (they are all but random)
 //   rep      its length (a gamma number, 1 and up)
 // A gamma number n: k = floor(log2 n) as k ones and a zero (each in a context of
 // its place), then the k bits of n below its top (in contexts of k and the bit).
@@ -31,17 +32,16 @@ constexpr uint32_t rep_length = 128;   // 16 words
 // multiplies its pointer after the unary part by 17).
 constexpr uint32_t gamma_row(uint32_t unary, uint32_t k) { return 17 * unary - 832 + 64 * k; }
 constexpr uint32_t offset_slot = 2368;  // 4 bit trees of 256 words, by the length
-constexpr uint32_t offset_bits = 5952;  // a row of 16 words for each slot from 8 to 59
-constexpr uint32_t literal = 9792;      // 4 trees of 0x300 words, by the previous byte
+constexpr uint32_t literal = 6464;      // 4 trees of 0x300 words, by the previous byte
 constexpr uint32_t area_bytes = literal + 4 * 0x300 * 4;
-constexpr uint32_t slot_tree_start = 4;  // the slot tree's first node: 6 bits reach 256
+constexpr uint32_t slot_tree_start = 8;  // the slot tree's first node: 5 bits reach 256
 
 enum Kind : uint32_t { kind_literal = 0, kind_match = 1, kind_rep = 2 };
 
 inline uint32_t floor_log2(uint32_t v) { return 31 - uint32_t(__builtin_clz(v)); }
 
-// Puts each symbol as bits through sink.bit(context, bit): the encoder, the pricer
-// and the counter of the parse are such sinks.
+// Puts each symbol as bits through sink.bit(context, bit) and sink.direct(value,
+// count) (count bits of even odds): the encoder and the pricer are such sinks.
 template <class Sink> void put_gamma(Sink &sink, uint32_t unary, uint32_t n)
 {
     uint32_t k = floor_log2(n);
@@ -81,15 +81,16 @@ template <class Sink> void put_rep(Sink &sink, Kind previous, uint32_t length)
     put_gamma(sink, rep_length, length);
 }
 
-// The slot of offset less 1: the value itself below 8, else 4 (k - 1) plus the two
-// bits below the top one (k = its top bit), with k - 2 bits left below.
+// The slot of offset less 1: the value itself below 4, else 2k plus the bit below
+// the top one (k: the top bit's place), with k - 1 bits left below.
 inline uint32_t offset_slot_of(uint32_t v)
 {
-    if (v < 8)
+    if (v < 4)
         return v;
     uint32_t k = floor_log2(v);
-    return 4 * (k - 1) + ((v >> (k - 2)) & 3u);
+    return 2 * k + ((v >> (k - 1)) & 1u);
 }
+inline uint32_t bits_below_slot(uint32_t slot) { return slot < 4 ? 0 : (slot >> 1) - 1; }
 
 template <class Sink> void put_match(Sink &sink, Kind previous, uint32_t offset, uint32_t length)
 {
@@ -100,16 +101,13 @@ template <class Sink> void put_match(Sink &sink, Kind previous, uint32_t offset,
     uint32_t slot = offset_slot_of(v);
     uint32_t tree = offset_slot + 1024 * (length - 2 < 3 ? length - 2 : 3);
     uint32_t node = slot_tree_start;
-    for (int i = 5; i >= 0; --i) {
+    for (int i = 4; i >= 0; --i) {
         uint32_t bit = (slot >> i) & 1u;
         sink.bit(tree + 4 * node, bit);
         node = node * 2 + bit;
     }
-    if (slot >= 8) {
-        uint32_t below = (slot >> 2) - 1;
-        for (uint32_t j = below; j-- > 0;)
-            sink.bit(offset_bits + 64 * slot + 4 * j, (v >> j) & 1u);
-    }
+    if (uint32_t below = bits_below_slot(slot); below > 0)
+        sink.direct(v & ((1u << below) - 1), below);
 }
 
 }  // namespace mz::model

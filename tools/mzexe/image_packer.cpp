@@ -84,6 +84,7 @@ struct Pricer {
     const Prices &prices;
     float total = 0;
     void bit(uint32_t context, uint32_t bit) { total += prices.of(context, bit); }
+    void direct(uint32_t, uint32_t count) { total += float(count); }
 };
 
 // A sink that codes for real and counts the bits of each context.
@@ -95,6 +96,7 @@ public:
         coder_.encode(probabilities_[context / 4], bit);
         ++(bit ? ones_ : zeros_)[context / 4];
     }
+    void direct(uint32_t value, uint32_t count) { coder_.encode_direct(value, count); }
     Bytes finish() { return coder_.finish(); }
     const std::vector<uint32_t> &zeros() const { return zeros_; }
     const std::vector<uint32_t> &ones() const { return ones_; }

@@ -17,6 +17,7 @@ public:
         : decoder_(packed, at), probabilities_(model::area_bytes / 4, initial_probability)
     {
     }
+    uint32_t direct(uint32_t count) { return decoder_.decode_direct(count); }
     uint32_t bit(uint32_t context) { return decoder_.decode(probabilities_.at(context / 4)); }
     uint32_t gamma(uint32_t unary)
     {
@@ -88,8 +89,8 @@ Bytes unpack_image(const Bytes &packed)
                 node = node * 2 + in.bit(tree + 4 * node);
             uint32_t slot = node - 256;
             uint32_t v = slot;
-            if (slot >= 8)
-                v = in.bits(4 | (slot & 3u), offset_bits + 64 * slot, (slot >> 2) - 1);
+            if (uint32_t below = bits_below_slot(slot); below > 0)
+                v = (2 | (slot & 1u)) << below | in.direct(below);
             last_offset = v + 1;
             previous = kind_match;
         }

@@ -1,9 +1,9 @@
 // range_coder.h -- the adaptive binary range coder of packed images, both ways.
 //
-// A probability is P(bit = 1) in 16 bits. A bit splits the 32-bit range at
-// bound = (range >> 16) * p: a 1 keeps the low part, a 0 the high part, and the
-// probability moves 1/32 of the way towards 65505 or 31 (so it never reaches 0 or
-// 65536 and the bound never empties either part). The decoder takes a new byte
+// A probability is P(bit = 0) in 16 bits. A bit splits the 32-bit range at
+// bound = (range >> 16) * p: a 0 keeps the low part, a 1 the high part, and the
+// probability moves 1/32 of the way towards 65535 or 0, rounding down (so it stays
+// within 31 and 65504 and neither part is ever empty). The decoder takes a new byte
 // whenever the range falls below 2^24, before it decodes a bit; the encoder is the
 // usual carry-propagating one. unpack_stub.asm does exactly what RangeDecoder does.
 #pragma once
@@ -22,9 +22,9 @@ constexpr uint32_t range_top = 1u << 24;
 inline void adapt(uint16_t &p, uint32_t bit)
 {
     if (bit)
-        p = uint16_t(p + ((65505u - p) >> 5));
+        p = uint16_t(p - (p >> 5));
     else
-        p = uint16_t(p - ((p - 31u) >> 5));
+        p = uint16_t(p + ((65535u - p) >> 5));
 }
 
 class RangeEncoder {
@@ -34,12 +34,19 @@ public:
         normalize();
         uint32_t bound = (range_ >> 16) * p;
         if (bit) {
-            range_ = bound;
-        } else {
             low_ += bound;
             range_ -= bound;
+        } else {
+            range_ = bound;
         }
         adapt(p, bit);
+    }
+    // count bits of even odds at once: value in the range's 2^count equal parts.
+    void encode_direct(uint32_t value, uint32_t count)
+    {
+        normalize();
+        range_ >>= count;
+        low_ += uint64_t(value) * range_;
     }
     // The bytes the decoder reads. The leading byte is always 0, so it is left out;
     // the next four, the decoder's first code, come low byte first (one load).
@@ -96,25 +103,39 @@ public:
         for (int i = 0; i < 4; ++i)
             code_ |= uint32_t(next()) << 8 * i;
     }
+    uint32_t decode_direct(uint32_t count)
+    {
+        normalize();
+        range_ >>= count;
+        uint32_t value = code_ / range_;
+        if (value >> count)
+            throw std::runtime_error("packed image damaged");
+        code_ -= value * range_;
+        return value;
+    }
     uint32_t decode(uint16_t &p)
     {
-        while (range_ < range_top) {
-            range_ <<= 8;
-            code_ = code_ << 8 | next();
-        }
+        normalize();
         uint32_t bound = (range_ >> 16) * p;
-        uint32_t bit = code_ < bound;
+        uint32_t bit = code_ >= bound;
         if (bit) {
-            range_ = bound;
-        } else {
             code_ -= bound;
             range_ -= bound;
+        } else {
+            range_ = bound;
         }
         adapt(p, bit);
         return bit;
     }
 
 private:
+    void normalize()
+    {
+        while (range_ < range_top) {
+            range_ <<= 8;
+            code_ = code_ << 8 | next();
+        }
+    }
     uint8_t next()
     {
         if (at_ >= in_.size())

@@ -16,8 +16,8 @@
 ; and bit). Unpacked, each E8 xx xx 00 00 / FF FF holds its call's absolute target
 ; (call_filter.h): the last pass makes the operands relative again.
 ;
-; The coder: P(1) in 16 bits, bound = (range >> 16) * p; a 1 keeps [0, bound), a 0
-; the rest; p moves 1/32 of the way to 65505 or 31; a byte comes in whenever the
+; The coder: P(0) in 16 bits, bound = (range >> 16) * p; a 0 keeps [0, bound), a 1
+; the rest; p moves 1/32 of the way to 65535 or 0; a byte comes in whenever the
 ; range is below 2^24. The probabilities (32-bit words) and the variables lie in a
 ; segment of their own past the copy; DS points there while unpacking.
         bits 16
@@ -30,15 +30,13 @@ kind            equ 2           ; the is-match context of the previous step's ki
 last_offset     equ 4
 literal_tree    equ 6           ; of the literal being unpacked
 match_mode      equ 8           ; 100h while a literal follows the byte at the offset
-slot_tree       equ 10
 IS_MATCH        equ 32          ; + 4 * kind: literal 0, match 1, rep 2
 IS_REP          equ 48
 MATCH_LENGTH    equ 64
 REP_LENGTH      equ 128
 GAMMA_ROWS      equ 832         ; rows at 17 * (unary part's end) - 832
 OFFSET_SLOT     equ 2368
-OFFSET_BITS     equ 5952
-LITERAL         equ 9792
+LITERAL         equ 6464
 AREA_BYTES      equ LITERAL + 4 * 300h * 4
 
 start:
@@ -130,48 +128,49 @@ unpack:
         call decode_bit
         jc .match
 
-        ; A literal.
+        ; A literal, with DS on its tree (by the top two bits of the byte before).
         movzx ax, byte [es:di-1]
         shr al, 6
-        imul ax, ax, 300h * 4
-        add ax, LITERAL
-        mov [literal_tree], ax
+        imul ax, ax, 300h * 4 / 16
+        add ax, LITERAL / 16
+        mov cx, ds
+        add ax, cx
+        mov cx, 1                       ; the node
+        push ds
         push di
-        xor ax, ax
         cmp bx, IS_MATCH
-        je .mode                        ; after a literal: the plain tree
+        je .plain_tree                  ; after a literal
         mov bx, di
         sub bx, [last_offset]
         movzx di, byte [es:bx]          ; DI: the byte at the offset, shifted up
-        mov ah, 1
-.mode:
-        mov [match_mode], ax
-        mov cx, 1                       ; the node
-.literal_bit:
-        ; context: node + 100h + 100h * the offset byte's bit, while they agree
+        mov ds, ax
+.matched_bit:
+        ; while the bits agree: node + 100h + 100h * the offset byte's bit
         add di, di
-        mov ax, [match_mode]
-        and [match_mode], di
-        mov bx, [match_mode]
-        add bx, ax
+        mov bx, di
+        and bx, 100h
         add bx, cx
-        shl bx, 2
-        add bx, [literal_tree]
-        push ax
+        lea bx, [ebx*4+400h]
         call decode_bit
-        pop ax
         adc cx, cx
-        test cl, 1
-        jnz .agreed_one
-        xor [match_mode], ax            ; a 0: off when the offset byte had a 1
-.agreed_one:
+        mov ax, di
+        xor ah, cl
         test ch, ch
-        jz .literal_bit
+        jnz .literal_end
+        test ah, 1
+        jz .matched_bit
+        jmp short .plain_bit
+.plain_tree:
+        mov ds, ax
+.plain_bit:
+        call decode_tree
+.literal_end:
         pop di
+        pop ds
         mov al, cl
         stosb
         mov word [kind], IS_MATCH
-        jmp short .next
+        jmp .next
 
 .match:
         add bx, IS_REP - IS_MATCH
@@ -185,30 +184,31 @@ unpack:
         jbe .slot
         mov cx, 3
 .slot:
-        shl cx, 10
-        add cx, OFFSET_SLOT
-        mov [slot_tree], cx
-        mov cx, 4                       ; the tree's first node: six bits reach 100h
-.slot_bit:
+        shl cx, 6                       ; DS on the tree: 1024 bytes a length
+        mov ax, ds
+        add ax, cx
+        add ax, OFFSET_SLOT / 16
+        push ds
+        mov ds, ax
+        mov cx, 8                       ; the tree's first node: five bits reach 100h
+        call decode_tree
+        pop ds
+        movzx cx, cl                    ; the slot
+        cmp cl, 4
+        jb .offset                      ; the offset less 1 itself
         mov bx, cx
-        shl bx, 2
-        add bx, [slot_tree]
-        call decode_bit
-        adc cx, cx
-        test ch, ch
-        jz .slot_bit
-        movzx ecx, cl                   ; the slot
-        cmp cl, 8
-        jb .offset
-        mov bx, cx                      ; the row of the slot's bits, past the last
-        shl bx, 6
-        mov ax, cx
-        and al, 0xFC
-        add bx, ax
-        add bx, OFFSET_BITS - 4
-        and cl, 3
-        or cl, 4                        ; the top three bits
-        call decode_bits
+        and bx, 1
+        or bl, 2                        ; the top two bits
+        shr cl, 1
+        dec cx                          ; the bits below them, of even odds
+        call normalize
+        shr ebp, cl
+        mov eax, edx
+        xor edx, edx
+        div ebp                         ; EAX: the bits, EDX: the code left
+        shl bx, cl
+        or ax, bx
+        xchg ax, cx
 .offset:
         inc cx
         mov [last_offset], cx
@@ -230,29 +230,30 @@ unpack:
         jmp .next
 
 .unfilter:
-        ; Each E8 whose next four bytes have a high word of 0000 or FFFF: low word
-        ; less the offset past the four, high word flipped on a borrow.
+        ; Each E8 whose next four bytes have a high word of 0000 or FFFF, up to the
+        ; image's last five bytes: low word less the offset past the four, high word
+        ; flipped on a borrow.
         xor di, di
+        mov cx, [image_end]
+        sub cx, 4                       ; the places an E8 can be
+        jbe .start
+        mov al, 0xE8
 .scan:
-        lea ax, [di+5]
-        cmp ax, [image_end]
-        ja .start
-        cmp byte [es:di], 0xE8
-        jne .skip
-        mov ax, [es:di+3]
-        inc ax
-        cmp ax, 1
-        ja .skip                        ; the high word is neither 0000 nor FFFF
-        add di, 5
-        mov ax, [es:di-4]
-        sub ax, di
-        mov [es:di-4], ax
-        sbb ax, ax
-        xor [es:di-2], ax
-        jmp short .scan
-.skip:
-        inc di
-        jmp short .scan
+        repne scasb
+        jne .start
+        mov bx, [es:di+2]
+        inc bx
+        cmp bx, 1
+        ja .scan                        ; the high word is neither 0000 nor FFFF
+        lea dx, [di+4]
+        mov bx, [es:di]
+        sub bx, dx
+        mov [es:di], bx
+        sbb bx, bx
+        xor [es:di+2], bx
+        mov di, dx
+        sub cx, 4
+        ja .scan                        ; (unsigned: no borrow, some left)
 
 .start:
         mov bx, es                      ; the load segment
@@ -276,31 +277,72 @@ unpack:
 decode_bit:
         test ebp, 0xFF000000
         jnz .split
-        shl ebp, 8
-        shl edx, 8
-        cs lodsb
-        mov dl, al
-        jmp short decode_bit
+        call normalize
 .split:
         mov eax, ebp
         shr eax, 16
         imul eax, [bx]                  ; the bound
         cmp edx, eax
-        jae .zero
-        mov ebp, eax
-        mov ax, 65505
-        sub ax, [bx]
+        jae .one
+        mov ebp, eax                    ; a 0: the low part
+        mov ax, [bx]
+        not ax
         shr ax, 5
-        add [bx], ax
-        stc
+        add [bx], ax                    ; no carry: CF = 0
         ret
-.zero:
+.one:
         sub edx, eax
         sub ebp, eax
         mov ax, [bx]
-        sub ax, 31
         shr ax, 5
-        sub [bx], ax                    ; no borrow: CF = 0
+        sub [bx], ax
+        stc
+        ret
+
+; Takes bytes in until the range is 2^24 or more. Keeps all but EAX.
+normalize:
+        test ebp, 0xFF000000
+        jnz .done
+        shl ebp, 8
+        shl edx, 8
+        cs lodsb
+        mov dl, al
+        jmp short normalize
+.done:
+        ret
+
+; CX = the node, 1 or more, and DS on the tree: the bits down the tree (in the
+; contexts at 4 * node) until the node reaches 100h. decode_bit, inline for speed.
+decode_tree:
+        lea bx, [ecx*4]
+        test ebp, 0xFF000000
+        jnz .split
+        call normalize
+.split:
+        mov eax, ebp
+        shr eax, 16
+        imul eax, [bx]
+        cmp edx, eax
+        jae .one
+        mov ebp, eax
+        mov ax, [bx]
+        not ax
+        shr ax, 5
+        add [bx], ax
+        add cx, cx
+        test ch, ch
+        jz decode_tree
+        ret
+.one:
+        sub edx, eax
+        sub ebp, eax
+        mov ax, [bx]
+        shr ax, 5
+        sub [bx], ax
+        add cx, cx
+        inc cx
+        test ch, ch
+        jz decode_tree
         ret
 
 ; ECX = a gamma number whose unary part's contexts start at BX.
@@ -315,15 +357,15 @@ decode_gamma:
 .rows:
         imul bx, bx, 17                 ; past the row of this k's bits
         sub bx, GAMMA_ROWS
-; ECX = ECX followed by the bits whose contexts lie below BX, down to the 64-aligned
-; start of BX's row.
-decode_bits:
+; (On: ECX followed by the bits whose contexts lie below BX, down to the 64-aligned
+; start of BX's row.)
+.bits:
         test bl, 63
         jz .done
         sub bx, 4
         call decode_bit
         adc ecx, ecx
-        jmp short decode_bits
+        jmp short .bits
 .done:
         ret
 
