@@ -146,7 +146,7 @@ Bytes make_exe(const Program &p)
 // The stub's parameter words (unpack_stub.asm), after its two-byte jump.
 enum StubParameter : uint32_t {
     stub_image_paragraphs = 2,
-    stub_copy_bytes = 4,
+    stub_copy_paragraphs = 4,
     stub_packed_start = 6,
     stub_entry_ip = 8,
     stub_entry_cs = 10,
@@ -179,7 +179,7 @@ Bytes pack_exe(const Bytes &plain, Bytes stub)
     if ((image_paragraphs + copy_paragraphs) * 16 + mz::model::area_bytes + stub_stack_bytes > stack_top)
         throw std::runtime_error("the unpacking stub's memory would reach the stack");
     put16(stub, stub_image_paragraphs, image_paragraphs);
-    put16(stub, stub_copy_bytes, copy);
+    put16(stub, stub_copy_paragraphs, copy_paragraphs);
     put16(stub, stub_packed_start, uint32_t(stub.size()));
     put16(stub, stub_entry_ip, get16(plain, 20));
     put16(stub, stub_entry_cs, get16(plain, 22));

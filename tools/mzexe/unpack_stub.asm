@@ -26,10 +26,7 @@
 
 ; The probability area (byte offsets; image_model.h has the same numbers).
 image_end       equ 0           ; variables: the image's length
-kind            equ 2           ; the is-match context of the previous step's kind
 last_offset     equ 4
-literal_tree    equ 6           ; of the literal being unpacked
-match_mode      equ 8           ; 100h while a literal follows the byte at the offset
 IS_MATCH        equ 32          ; + 4 * kind: literal 0, match 1, rep 2
 IS_REP          equ 48
 MATCH_LENGTH    equ 64
@@ -43,7 +40,7 @@ start:
         jmp short entry
 ; Filled in by mzexe, at fixed offsets.
 image_paragraphs:  dw 0  ; of the unpacked image: the copy goes this far above the load segment
-copy_bytes:        dw 0  ; of this stub and the packed image together
+copy_paragraphs:   dw 0  ; of this stub and the packed image together
 packed_start:      dw 0  ; offset of the packed image after the stub
 entry_ip:          dw 0  ; the program's entry and stack, relative to the load segment
 entry_cs:          dw 0
@@ -90,18 +87,17 @@ entry:
         mov es, bx
         xor si, si
         xor di, di
-        mov cx, [cs:copy_bytes]
+        mov cx, [cs:copy_paragraphs]
+        shl cx, 3
         cld
-        rep movsb                       ; no overlap: the packed image is the smaller
+        rep movsw                       ; no overlap: the packed image is the smaller
         push bx
         push word unpack
         retf                            ; on in the copy
 
 unpack:
-        mov ax, [cs:copy_bytes]         ; the probabilities: the next paragraph
-        add ax, 15
-        shr ax, 4
         mov bx, cs
+        mov ax, [cs:copy_paragraphs]    ; the probabilities: past the copy
         add ax, bx
         mov ds, ax
         mov es, ax
@@ -115,7 +111,8 @@ unpack:
         mov si, [cs:packed_start]       ; CS:SI: the packed image
         cs lodsw
         mov [image_end], ax
-        mov word [kind], IS_MATCH
+        push IS_MATCH
+        pop fs                          ; FS: the is-match context of the previous kind
         cs movsb                        ; the first byte
         cs lodsd
         mov edx, eax                    ; the code: four bytes, low first
@@ -124,7 +121,7 @@ unpack:
 .next:
         cmp di, [image_end]
         jae .unfilter
-        mov bx, [kind]
+        mov bx, fs
         call decode_bit
         jc .match
 
@@ -150,7 +147,8 @@ unpack:
         mov bx, di
         and bx, 100h
         add bx, cx
-        lea bx, [ebx*4+400h]
+        imul bx, bx, 4
+        add bh, 4
         call decode_bit
         adc cx, cx
         mov ax, di
@@ -169,7 +167,8 @@ unpack:
         pop ds
         mov al, cl
         stosb
-        mov word [kind], IS_MATCH
+        push IS_MATCH
+        pop fs
         jmp .next
 
 .match:
@@ -193,7 +192,7 @@ unpack:
         mov cx, 8                       ; the tree's first node: five bits reach 100h
         call decode_tree
         pop ds
-        movzx cx, cl                    ; the slot
+        mov ch, 0                       ; the slot
         cmp cl, 4
         jb .offset                      ; the offset less 1 itself
         mov bx, cx
@@ -221,7 +220,7 @@ unpack:
         call decode_gamma               ; the length
         mov ax, IS_MATCH + 8
 .copy:
-        mov [kind], ax
+        mov fs, ax
         push si
         mov si, di
         sub si, [last_offset]
@@ -260,18 +259,10 @@ unpack:
         pop ax                          ; the PSP
         mov ds, ax
         mov es, ax
-        mov ax, bx
-        add ax, [cs:stack_ss]
-        mov cx, [cs:stack_sp]
-        add bx, [cs:entry_cs]
-        mov dx, [cs:entry_ip]
-        cli
-        mov ss, ax
-        mov sp, cx
-        sti
-        push bx
-        push dx
-        retf
+        add [cs:stack_ss], bx
+        add [cs:entry_cs], bx
+        lss sp, [cs:stack_sp]
+        jmp far [cs:entry_ip]
 
 ; CF = the next bit, in the context at DS:BX. Keeps all but EAX.
 decode_bit:
@@ -312,35 +303,11 @@ normalize:
         ret
 
 ; CX = the node, 1 or more, and DS on the tree: the bits down the tree (in the
-; contexts at 4 * node) until the node reaches 100h. decode_bit, inline for speed.
+; contexts at 4 * node) until the node reaches 100h.
 decode_tree:
-        lea bx, [ecx*4]
-        test ebp, 0xFF000000
-        jnz .split
-        call normalize
-.split:
-        mov eax, ebp
-        shr eax, 16
-        imul eax, [bx]
-        cmp edx, eax
-        jae .one
-        mov ebp, eax
-        mov ax, [bx]
-        not ax
-        shr ax, 5
-        add [bx], ax
-        add cx, cx
-        test ch, ch
-        jz decode_tree
-        ret
-.one:
-        sub edx, eax
-        sub ebp, eax
-        mov ax, [bx]
-        shr ax, 5
-        sub [bx], ax
-        add cx, cx
-        inc cx
+        imul bx, cx, 4
+        call decode_bit
+        adc cx, cx
         test ch, ch
         jz decode_tree
         ret
