@@ -1,8 +1,14 @@
 // image_packer.cpp -- the packer of DOS load images.
 //
-// The format (image_model.h): a range-coded LZ77 with adaptive binary contexts, one
-// repeated offset, literals steered by the previous byte and, after a match, by the
-// byte at the last offset.
+// The format (image_model.h has the details, unpack_stub.asm the unpacker): the
+// image's length and first byte, then an adaptive binary range coder's bits. After
+// the call filter (call_filter.h) the image is LZ77 steps, each a flag (by the
+// previous step's kind) and
+//   a literal   a bit tree by the top two bits of the byte before and, after a
+//               match, by the byte at the last offset while their bits agree
+//   a match     a flag (new offset or the last one), the length as an adaptive
+//               gamma number, a new offset as a five-bit slot (a bit tree by the
+//               length) and its low bits of even odds
 //
 // The parse goes forwards and keeps, for each position, the cheapest few ways to
 // reach it that differ in their last offset or in whether they end with a literal
@@ -27,6 +33,8 @@ namespace {
 using model::Kind;
 
 constexpr uint32_t chain_limit = 4096;     // match candidates looked at per position
+constexpr uint32_t longest_match = 273;  // longer runs go on as repeats of the offset
+constexpr uint32_t nice_length = 64;     // a match this long is taken whole
 constexpr uint32_t far_pair_offset = 256;  // a two-byte match further back never pays
 constexpr uint32_t ways_kept = 4;          // per position in the parse
 constexpr int passes = 4;
@@ -48,11 +56,13 @@ std::vector<std::vector<Candidate>> find_matches(const Bytes &image)
         uint32_t looked = 0;
         for (int32_t p = head[key]; p >= 0 && looked < chain_limit; p = previous[p], ++looked) {
             uint32_t length = 0;
-            while (i + length < n && image[p + length] == image[i + length])
+            while (i + length < n && length < longest_match && image[p + length] == image[i + length])
                 ++length;
             if (length > best) {
                 found[i].push_back({length, uint32_t(i - size_t(p))});
                 best = length;
+                if (length == longest_match)
+                    break;
             }
         }
         previous[i] = head[key];
@@ -170,9 +180,9 @@ private:
         }
         if (uint32_t rep = from.last_offset; rep != 0) {
             uint32_t length = 0;
-            while (i + length < n && image_[i - rep + length] == image_[i + length])
+            while (i + length < n && length < longest_match && image_[i - rep + length] == image_[i + length])
                 ++length;
-            for (uint32_t l = 1; l <= length; ++l) {
+            for (uint32_t l = length >= nice_length ? length : 1; l <= length; ++l) {
                 Pricer p{prices_};
                 model::put_rep(p, from.kind, l);
                 offer(i, w, Step{model::kind_rep, l, 0}, from.cost + p.total);
@@ -180,6 +190,8 @@ private:
         }
         uint32_t shortest = 2;
         for (const Candidate &c : found_[i]) {
+            if (c.length >= nice_length)
+                shortest = c.length;
             for (uint32_t l = shortest; l <= c.length; ++l) {
                 if (l == 2 && c.offset > far_pair_offset)
                     continue;

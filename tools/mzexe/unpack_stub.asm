@@ -9,9 +9,10 @@
 ;   literal  a bit tree of the byte, by the top two bits of the byte before; after a
 ;            match also by the bits of the byte at the last offset while they agree
 ;   match    a flag (new offset or the last one); a new one: the length less 1 as a
-;            gamma number, the offset less 1 as a six-bit slot (a bit tree, by the
-;            length) and the bits below the slot's three (by slot and bit); the last
-;            one: the length as a gamma number
+;            gamma number, the offset less 1 as a five-bit slot (a bit tree, by the
+;            length: the value below 4, else twice its top bit's place plus the bit
+;            below) and the bits below those two, of even odds (one division); the
+;            last one: the length as a gamma number
 ; A gamma number: k = floor(log2 n) in unary, then the k bits below its top (by k
 ; and bit). Unpacked, each E8 xx xx 00 00 / FF FF holds its call's absolute target
 ; (call_filter.h): the last pass makes the operands relative again.
@@ -19,14 +20,16 @@
 ; The coder: P(0) in 16 bits, bound = (range >> 16) * p; a 0 keeps [0, bound), a 1
 ; the rest; p moves 1/32 of the way to 65535 or 0; a byte comes in whenever the
 ; range is below 2^24. The probabilities (32-bit words) and the variables lie in a
-; segment of their own past the copy; DS points there while unpacking.
+; segment of their own past the copy; DS points there while unpacking (or at the
+; tree a literal or a slot is read from), CS:SI at the packed bytes, ES:DI at the
+; image.
         bits 16
         cpu 386
         org 0
 
 ; The probability area (byte offsets; image_model.h has the same numbers).
 image_end       equ 0           ; variables: the image's length
-last_offset     equ 4
+last_offset     equ 4           ; of the last match
 IS_MATCH        equ 32          ; + 4 * kind: literal 0, match 1, rep 2
 IS_REP          equ 48
 MATCH_LENGTH    equ 64
