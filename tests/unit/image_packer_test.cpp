@@ -211,6 +211,7 @@ TEST(ImagePacker, TheStubKeepsTheModelsLayout)
         {"GAMMA_ROWS", long(17 * match_length) - long(gamma_row(match_length, 0))},
         {"OFFSET_SLOT", offset_slot},
         {"LITERAL", literal},
+        {"AREA_BYTES", area_bytes},
     };
     for (const auto &[name, value] : expected) {
         ASSERT_TRUE(equates.count(name)) << name << " missing from the stub";

@@ -37,7 +37,7 @@ REP_LENGTH      equ 128
 GAMMA_ROWS      equ 832         ; rows at 17 * (unary part's end) - 832
 OFFSET_SLOT     equ 2368
 LITERAL         equ 6464
-AREA_BYTES      equ LITERAL + 4 * 300h * 4
+AREA_BYTES      equ 18752       ; LITERAL + 4 trees of 300h words
 
 start:
         jmp short entry
