@@ -36,6 +36,17 @@ constexpr uint32_t literal = 6464;      // 4 trees of 0x300 words, by the previo
 constexpr uint32_t area_bytes = literal + 4 * 0x300 * 4;
 constexpr uint32_t slot_tree_start = 8;  // the slot tree's first node: 5 bits reach 256
 
+// What the stub's arithmetic takes for granted.
+static_assert(is_rep == is_match + 16, "the stub finds is_rep 16 bytes past is_match");
+static_assert(match_length + 64 <= rep_length && rep_length + 64 <= gamma_row(match_length, 0),
+              "the unary parts hold 16 words each");
+static_assert(gamma_row(match_length, 0) % 64 == 0 && gamma_row(rep_length, 0) % 64 == 0,
+              "the stub finds a row's start by its alignment");
+static_assert(gamma_row(match_length, 16) <= gamma_row(rep_length, 0) && gamma_row(rep_length, 16) <= offset_slot,
+              "16 rows of 16 words for each gamma number");
+static_assert(offset_slot % 16 == 0 && literal % 16 == 0, "the stub points DS at the trees");
+static_assert(offset_slot + 4 * 1024 <= literal, "four slot trees of 256 words");
+
 enum Kind : uint32_t { kind_literal = 0, kind_match = 1, kind_rep = 2 };
 
 inline uint32_t floor_log2(uint32_t v) { return 31 - uint32_t(__builtin_clz(v)); }

@@ -143,15 +143,15 @@ unpack:
         mov bx, di
         sub bx, [last_offset]
         movzx di, byte [es:bx]          ; DI: the byte at the offset, shifted up
-        mov ds, ax
+        add ax, 400h / 16
+        mov ds, ax                      ; on the tree's matched part
 .matched_bit:
-        ; while the bits agree: node + 100h + 100h * the offset byte's bit
+        ; while the bits agree: node + 100h * the offset byte's bit
         add di, di
         mov bx, di
         and bx, 100h
         add bx, cx
-        imul bx, bx, 4
-        add bh, 4
+        shl bx, 2
         call decode_bit
         adc cx, cx
         mov ax, di
@@ -160,10 +160,10 @@ unpack:
         jnz .literal_end
         test ah, 1
         jz .matched_bit
-        jmp short .plain_bit
+        mov ax, ds
+        sub ax, 400h / 16               ; on in the plain part
 .plain_tree:
         mov ds, ax
-.plain_bit:
         call decode_tree
 .literal_end:
         pop di
@@ -306,11 +306,36 @@ normalize:
         ret
 
 ; CX = the node, 1 or more, and DS on the tree: the bits down the tree (in the
-; contexts at 4 * node) until the node reaches 100h.
+; contexts at 4 * node) until the node reaches 100h. decode_bit inline: most bits
+; are these.
 decode_tree:
         imul bx, cx, 4
-        call decode_bit
-        adc cx, cx
+        test ebp, 0xFF000000
+        jnz .split
+        call normalize
+.split:
+        mov eax, ebp
+        shr eax, 16
+        imul eax, [bx]
+        cmp edx, eax
+        jae .one
+        mov ebp, eax
+        mov ax, [bx]
+        not ax
+        shr ax, 5
+        add [bx], ax
+        add cx, cx
+        test ch, ch
+        jz decode_tree
+        ret
+.one:
+        sub edx, eax
+        sub ebp, eax
+        mov ax, [bx]
+        shr ax, 5
+        sub [bx], ax
+        add cx, cx
+        inc cx
         test ch, ch
         jz decode_tree
         ret
