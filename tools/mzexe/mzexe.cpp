@@ -196,6 +196,7 @@ Bytes pack_exe(const Bytes &plain, Bytes stub)
     put16(exe, 12, extra_paragraphs);
     put16(exe, 20, 0);  // the stub's entry: CS:0
     put16(exe, 22, 0);
+    exe.reserve(file_bytes);
     exe.insert(exe.end(), stub.begin(), stub.end());
     exe.insert(exe.end(), packed.begin(), packed.end());
     return exe;
