@@ -136,8 +136,9 @@ TEST_F(KovpackVolumes, StoredSetSpansThreeFilesNoneAboveTheSize)
 TEST_F(KovpackVolumes, CompressedAndSealedPartsTestAndExtract)
 {
     size_t size = stub_size() + 32 * 1024;
-    ASSERT_EQ(kovpack({"create", "--seal", "volumes", "--volume-size", std::to_string(size), "-s", KOVSFXV_HOST,
-                       "SETUP.EXE", "IN"})
+    // The fast method: the splitter compresses part by part, slow under the sanitizers at -m1.
+    ASSERT_EQ(kovpack({"create", "-m", "3", "--seal", "volumes", "--volume-size", std::to_string(size), "-s",
+                       KOVSFXV_HOST, "SETUP.EXE", "IN"})
                   .exit_code,
               0);
     std::vector<fs::path> files = set_files();
