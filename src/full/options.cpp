@@ -280,10 +280,7 @@ void finish_options()
     upcase_name(options.target_directory);
     if (options.write_to_name != nullptr)
         upcase_name(options.write_to_name);
-    if (options.write_to && (options.write_to_name == nullptr || options.write_to_name[0] == '\0'))
-        fatal_error(Fatal::bad_command_line, "Missing filename argument for %s", "-w");
-    if (options.ungarble && (options.password == nullptr || options.password[0] == '\0'))
-        fatal_error(Fatal::bad_command_line, "Password option missing");
+    check_option_values();
     if (options.name_arg_count == 0)
         options.name_args[options.name_arg_count++] = all_names_pattern;
     if (options.recover_mode != 0)
@@ -312,6 +309,14 @@ void finish_options()
     store_name_arguments();
     pattern_active = alloc_far((uint32_t)name_store.count + 1u);
     far_fill(pattern_active, 1, (uint16_t)(name_store.count + 1u));
+}
+
+void check_option_values()
+{
+    if (options.write_to && (options.write_to_name == nullptr || options.write_to_name[0] == '\0'))
+        fatal_error(Fatal::bad_command_line, "Missing filename argument for %s", "-w");
+    if (options.ungarble && (options.password == nullptr || options.password[0] == '\0'))
+        fatal_error(Fatal::bad_command_line, "Password option missing");
 }
 
 int store_name(const char *pattern)

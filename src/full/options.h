@@ -93,6 +93,9 @@ bool is_switch_argument(const char *argument);
 void parse_switch_group(char *argument);
 void parse_yes_letters(const char *letters, const char *argument);
 void finish_options();
+// The values finish_options requires of the switches (-w with a name, -g with a
+// password); ends the run when one is missing. kovpack checks built-in lines with it.
+void check_option_values();
 int store_name(const char *pattern);
 // Copies pattern number index (from 0) into a near buffer of pattern_size bytes.
 void load_pattern(uint16_t index, char *pattern);

@@ -1,39 +1,74 @@
-// core_reader.cpp -- kovpack reads archives with the self-extractors' own search and
-// record reader.
+// core_reader.cpp -- the bridge from kovpack to the core's reader and decoder.
 #include "core_reader.h"
-#include "volume_split.h"
 
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
+#include <cstring>
 
 #include "archive/archive_search.h"
 #include "archive/crc32.h"
 #include "archive/current_header.h"
 #include "archive/header_record.h"
-#include "archive/stamp.h"
+#include "core_seam.h"
+#include "crypt/envelope.h"
+#include "crypt/garble.h"
+#include "decode/lz_decoder.h"
 #include "dos/file_services.h"
 #include "dos/heap.h"
 #include "dos/host/host_backend.h"
-#include "run/program.h"
-
-// The seam of kovpack: the core's fatal errors (exhausted memory) end the tool.
-void fatal_error(Fatal, const char *format, ...)
-{
-    std::fflush(stdout);
-    va_list args;
-    va_start(args, format);
-    std::fputs("kovpack: ", stderr);
-    std::vfprintf(stderr, format, args);
-    std::fputc('\n', stderr);
-    va_end(args);
-    std::exit(2);
-}
 
 namespace kov {
 
 namespace {
+
+constexpr uint16_t archive_buffer_size = 8192;
+
+std::string record_text(uint16_t start, uint16_t limit)
+{
+    uint16_t length = record_text_length(start);
+    if (length > limit - 1u)
+        length = uint16_t(limit - 1u);
+    return std::string(reinterpret_cast<const char *>(header_buffer) + start, length);
+}
+
+void to_backslashes(std::string &name)
+{
+    for (char &c : name)
+        if (c == '/')
+            c = '\\';
+}
+
+std::string read_status_problem(RecordStatus status)
+{
+    switch (status) {
+    case RecordStatus::bad_signature:
+    case RecordStatus::too_large:
+        return "a damaged header record (bad archive header)";
+    case RecordStatus::short_read:
+        return "the file ends inside a header record";
+    case RecordStatus::bad_crc:
+        return "a damaged header record (its CRC-32 does not match)";
+    default:
+        return "";
+    }
+}
+
+// The decoder's sink calls plain functions: they reach the caller's through these.
+const std::function<bool(const uint8_t *, size_t)> *sink_write;
+const std::function<void(uint64_t)> *sink_progress;
+bool sink_refused;
+GarbleKey member_key;
+
+void deliver(const uint8_t *block, uint16_t count)
+{
+    crc32_update(block, count);
+    if (!sink_refused && !(*sink_write)(block, count))
+        sink_refused = true;
+}
+void report(int32_t position) { (*sink_progress)(uint64_t(uint32_t(position))); }
+void ungarble(uint8_t *bytes, uint16_t count) { garble_bytes(member_key, bytes, count); }
+
+const MemberSink member_sink = {deliver, report, ungarble};
+
+}  // namespace
 
 void start_core()
 {
@@ -47,115 +82,176 @@ void start_core()
     started = true;
 }
 
-// The record's name, as the readers show it: cut to 511 characters, '\' separated.
-std::string record_name()
+bool ArchiveHeader::secured() const { return (flags & flag_secured) != 0; }
+bool ArchiveHeader::more_volumes() const { return (flags & flag_volume) != 0; }
+bool ArchiveHeader::alternate_names() const { return (flags & flag_alternate_names) != 0; }
+bool MemberHeader::garbled() const { return (flags & flag_garbled) != 0; }
+bool MemberHeader::continues() const { return (flags & flag_volume) != 0; }
+bool MemberHeader::continuation() const { return (flags & flag_extended_position) != 0; }
+
+CoreArchive::CoreArchive() { start_core(); }
+
+CoreArchive::~CoreArchive() { close(); }
+
+void CoreArchive::close()
 {
-    uint8_t flags = record_field8(4);
-    uint16_t start = record_field8(0);
-    uint16_t length = record_text_length(start);
-    if (length > name_size - 1u)
-        length = name_size - 1u;
-    std::string name(reinterpret_cast<const char *>(header_buffer) + start, length);
-    if (flags & flag_slash_separator)
-        for (char &c : name)
-            if (c == '/')
-                c = '\\';
-    return name;
+    if (stream_ != nullptr)
+        close_stream(stream_);
+    stream_ = nullptr;
+    archive_file = nullptr;
 }
 
-std::string stamp_of(uint32_t stamp)
+bool CoreArchive::open(const std::string &path, std::string &error)
 {
-    char text[stamp_text_size];
-    format_stamp(stamp, text);
-    return text;
-}
-
-// Reads the next record; false at the end marker. A bad record is reported.
-bool next_record(Stream *stream, const std::string &path, int &result)
-{
-    RecordStatus status = read_header_record(stream);
-    if (status == RecordStatus::record && skip_extended_headers(stream))
-        return true;
-    if (status != RecordStatus::end_marker) {
-        std::fprintf(stderr, "kovpack: %s: a damaged header record\n", path.c_str());
-        result = 2;
+    close();
+    archive_ = ArchiveHeader{};
+    stream_ = open_stream(path.c_str(), "rb");
+    if (stream_ == nullptr) {
+        error = "can't open " + path;
+        return false;
     }
-    return false;
-}
-
-// Lists one file of a set; more tells whether its main header says another follows.
-int list_one(const std::string &path, bool &more)
-{
-    more = false;
-    Stream *stream = open_stream(path.c_str(), "rb");
-    if (stream == nullptr) {
-        std::fprintf(stderr, "kovpack: can't open %s\n", path.c_str());
-        return 2;
-    }
-    stream_set_buffer(stream, 8192);
-    uint8_t magic[4] = {0, 0, 0, 0};
-    stream_read(stream, magic, 4);
+    stream_set_buffer(stream_, archive_buffer_size);
+    archive_file = stream_;
+    stream_seek(stream_, 0, seek_from_end);
+    file_size_ = uint32_t(stream_tell(stream_));
+    stream_seek(stream_, 0, seek_from_start);
+    // A stub's image (MZ, packed or not, or ELF) is passed over; a plain archive
+    // starts at 0. The search then runs to the end of the file.
+    uint8_t magic[2] = {0, 0};
+    stream_read(stream_, magic, 2);
     bool executable = (magic[0] == 'M' && magic[1] == 'Z') || (magic[0] == 0x7F && magic[1] == 'E');
     ImageEnd image{0, 0};
-    if (!executable || !locate_image_end(stream, image))
-        stream_seek(stream, 0, seek_from_start);
-    stream_seek(stream, 0, seek_from_end);
-    uint32_t length = (uint32_t)stream_tell(stream);
-    stream_seek(stream, (int32_t)image.end, seek_from_start);
-    int32_t start = find_archive_header(stream, length);
+    if (!executable || !locate_image_end(stream_, image))
+        stream_seek(stream_, 0, seek_from_start);
+    int32_t start = find_archive_header(stream_, uint32_t(file_size_));
     if (start < 0) {
-        std::fprintf(stderr, "kovpack: %s is not an archive\n", path.c_str());
-        stream_close(stream);
-        return 9;
+        error = path + " is not an archive or a self-extractor (no archive header found)";
+        return false;
     }
-    int result = 0;
-    if (!next_record(stream, path, result)) {
-        std::fprintf(stderr, "kovpack: %s has no main header\n", path.c_str());
-        stream_close(stream);
-        return 2;
+    RecordStatus status = read_header_record(stream_);
+    if (status != RecordStatus::record || !skip_extended_headers(stream_)) {
+        error = path + ": " + (status == RecordStatus::end_marker ? "no main header" : read_status_problem(status));
+        return false;
     }
-    uint8_t main_flags = record_field8(4);
-    more = (main_flags & flag_volume) != 0;
-    std::printf("archive at offset %ld, created %s, encryption version %u%s%s\n", (long)start,
-                stamp_of(record_field32(8)).c_str(), unsigned(record_field16(28) & 0x0F),
-                (main_flags & flag_secured) ? ", secured" : "",
-                (main_flags & flag_volume) ? ", continues in another volume" : "");
-    std::printf("%-32s %10s %10s %6s %4s %-8s %-19s\n", "name", "original", "compressed", "method", "type", "crc",
-                "stamp");
-    unsigned count = 0;
-    while (next_record(stream, path, result)) {
-        uint32_t compressed = record_field32(12);
-        std::printf("%-32s %10ld %10ld %6u %4u %08lX %s%s\n", record_name().c_str(), (long)record_field32(16),
-                    (long)compressed, unsigned(record_field8(5)), unsigned(record_field8(6)),
-                    (unsigned long)record_field32(20), stamp_of(record_field32(8)).c_str(),
-                    (record_field8(4) & flag_garbled) ? " garbled" : "");
-        if (record_field8(4) & flag_extended_position)
-            std::printf("  continued at position %lu\n", (unsigned long)record_field32(30));
-        if (record_field8(4) & flag_volume)
-            std::printf("  continues in the next volume\n");
-        stream_seek(stream, (int32_t)compressed, seek_from_current);
-        ++count;
-    }
-    std::printf("%u member(s)\n", count);
-    stream_close(stream);
-    return result;
+    archive_.offset = uint32_t(start);
+    archive_.flags = record_field8(4);
+    archive_.created = record_field32(8);
+    archive_.modified = record_field32(12);
+    archive_.envelope_position = record_field32(20);
+    archive_.encryption_version = uint16_t(record_field16(28) & 0x0F);
+    uint16_t name_start = record_field8(0);
+    uint16_t comment_start = uint16_t(name_start + record_text_length(name_start) + 1u);
+    archive_.comment = record_text(comment_start, comment_size);
+    return true;
 }
 
-}  // namespace
-
-int list_archive(const std::string &path)
+bool CoreArchive::next(MemberHeader &member, std::string &error)
 {
-    start_core();
-    // A set is read volume by volume, for as long as each says another follows.
-    std::string name = path;
-    bool more = false;
-    int result = list_one(name, more);
-    for (unsigned volume = 2; result == 0 && more; ++volume) {
-        name = next_volume_name(name);
-        std::printf("\nvolume %u: %s\n", volume, name.c_str());
-        result = list_one(name, more);
+    error.clear();
+    RecordStatus status = read_header_record(stream_);
+    if (status == RecordStatus::end_marker)
+        return false;
+    if (status != RecordStatus::record || !skip_extended_headers(stream_)) {
+        error = status == RecordStatus::record ? "the file ends inside a header record" : read_status_problem(status);
+        return false;
     }
-    return result;
+    read_fixed_fields(header);
+    header.has_extended_position = (header.flags & flag_extended_position) ? 1 : 0;
+    header.extended_file_position = header.has_extended_position ? record_field32(30) : 0;
+    member = MemberHeader{};
+    member.archiver_version = header.archiver_version;
+    member.min_version_to_extract = header.min_version_to_extract;
+    member.host_os = header.host_os;
+    member.flags = header.flags;
+    member.method = header.method;
+    member.file_type = header.file_type;
+    member.stamp = header.stamp;
+    member.compressed_size = uint32_t(header.compressed_size);
+    member.original_size = uint32_t(header.original_size);
+    member.file_crc = header.file_crc;
+    member.file_attributes = header.file_attributes;
+    member.extended_position = header.extended_file_position;
+    uint16_t name_start = header.first_header_size;
+    uint16_t comment_start = uint16_t(name_start + record_text_length(name_start) + 1u);
+    member.short_name = record_text(name_start, name_size);
+    member.comment = record_text(comment_start, comment_size);
+    if (member.flags & flag_slash_separator)
+        to_backslashes(member.short_name);
+    member.name = member.short_name;
+    // The long name, when the archive keeps one beside the short name.
+    if (archive_.alternate_names() && !member.comment.empty()) {
+        member.name = member.comment.substr(0, name_size - 1u);
+        to_backslashes(member.name);
+        member.comment.clear();
+    }
+    return true;
 }
+
+void CoreArchive::skip()
+{
+    if (header.compressed_size > 0)
+        stream_seek(stream_, header.compressed_size, seek_from_current);
+    header.compressed_size = 0;
+}
+
+DecodeVerdict CoreArchive::decode(const std::function<bool(const uint8_t *, size_t)> &write,
+                                  const std::function<void(uint64_t)> &progress, const std::string &password)
+{
+    static uint8_t window[lz_window_size];
+    sink_write = &write;
+    sink_progress = &progress;
+    sink_refused = false;
+    garble_start(member_key, password.c_str(), header.password_modifier);
+    crc_register = crc32_preset;
+    DecodeVerdict verdict = DecodeVerdict::ok;
+    if (header.file_type == type_directory || header.file_type == type_volume_label) {
+        skip();  // no data to check
+        return DecodeVerdict::ok;
+    }
+    if (header.method == method_stored) {
+        uint64_t done = 0;
+        progress(0);
+        while (header.compressed_size > 0) {
+            uint16_t chunk = header.compressed_size < int32_t(lz_window_size) ? uint16_t(header.compressed_size)
+                                                                              : lz_window_size;
+            uint16_t got = stream_read(stream_, window, chunk);
+            header.compressed_size -= got;
+            if (header.garbled)
+                ungarble(window, got);
+            deliver(window, got);
+            done += got;
+            progress(done);
+            if (got < chunk) {
+                verdict = DecodeVerdict::short_data;
+                break;
+            }
+        }
+    } else {
+        bool complete = position() + uint32_t(header.compressed_size) <= file_size_;
+        if (!decode_lz_member(window, member_sink))
+            verdict = DecodeVerdict::bad_data;
+        else if (!complete)
+            verdict = DecodeVerdict::short_data;
+        progress(uint32_t(header.original_size));
+    }
+    skip();
+    if (verdict == DecodeVerdict::ok && sink_refused)
+        verdict = DecodeVerdict::write_failed;
+    if (verdict == DecodeVerdict::ok && ~crc_register != header.file_crc)
+        verdict = DecodeVerdict::crc_error;
+    return verdict;
+}
+
+unsigned CoreArchive::verify_envelope(std::string &text)
+{
+    char signed_text[envelope_text_size + 1] = {};
+    int32_t at = stream_tell(stream_);
+    unsigned failures = ::verify_envelope(stream_, archive_.envelope_position, signed_text);
+    stream_seek(stream_, at, seek_from_start);
+    text = signed_text;
+    return failures;
+}
+
+uint64_t CoreArchive::position() const { return uint32_t(stream_tell(stream_)); }
 
 }  // namespace kov

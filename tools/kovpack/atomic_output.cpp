@@ -1,0 +1,209 @@
+// atomic_output.cpp -- temporaries named ".NAME.kovpack-XXXXXX" beside their target.
+#include "atomic_output.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace kov {
+
+namespace {
+
+// The temporaries alive now, for the clean-up at exit or on a signal. Fixed slots:
+// a signal handler may not allocate.
+constexpr int cleanup_slots = 128;
+struct Pending {
+    int folder;
+    char name[4096];
+    volatile sig_atomic_t used;
+};
+Pending pending[cleanup_slots];
+
+int remember(int folder, const std::string &name)
+{
+    if (name.size() >= sizeof pending[0].name)
+        return -1;
+    for (int i = 0; i < cleanup_slots; ++i)
+        if (!pending[i].used) {
+            pending[i].folder = folder;
+            std::memcpy(pending[i].name, name.c_str(), name.size() + 1);
+            pending[i].used = 1;
+            return i;
+        }
+    return -1;
+}
+
+void forget(int folder, const std::string &name)
+{
+    for (Pending &slot : pending)
+        if (slot.used && slot.folder == folder && name == slot.name)
+            slot.used = 0;
+}
+
+void remove_pending()
+{
+    for (Pending &slot : pending)
+        if (slot.used) {
+            unlinkat(slot.folder, slot.name, 0);
+            slot.used = 0;
+        }
+}
+
+void on_signal(int signal)
+{
+    remove_pending();
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+std::string folder_of(const std::string &path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string base_of(const std::string &path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string system_error(const std::string &what) { return what + ": " + std::strerror(errno); }
+
+}  // namespace
+
+AtomicFile::~AtomicFile() { discard(); }
+
+AtomicFile::AtomicFile(AtomicFile &&other) noexcept
+    : folder_(other.folder_), fd_(other.fd_), temporary_(std::move(other.temporary_)), final_(std::move(other.final_)),
+      shown_(std::move(other.shown_))
+{
+    other.fd_ = -1;
+    other.temporary_.clear();
+}
+
+bool AtomicFile::open(const std::string &target, std::string &error)
+{
+    struct stat info;
+    if (lstat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        error = "can't write " + target + ": it exists and is not a regular file";
+        return false;
+    }
+    return open_at(AT_FDCWD, target, target, error);
+}
+
+bool AtomicFile::open_at(int folder, const std::string &name, const std::string &shown_name, std::string &error)
+{
+    discard();
+    folder_ = folder;
+    final_ = name;
+    shown_ = shown_name;
+    // mkstemp has no *at form: the names are tried here, created exclusively.
+    static unsigned sequence = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".kovpack-%d-%u", int(getpid()), sequence++);
+        std::string temporary = folder_of(name) + "." + base_of(name) + suffix;
+        int fd = openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            fd_ = fd;
+            temporary_ = temporary;
+            remember(folder_, temporary_);
+            return true;
+        }
+        if (errno != EEXIST) {
+            error = system_error("can't write " + shown_name);
+            return false;
+        }
+    }
+    error = "can't write " + shown_name + ": no free temporary name";
+    return false;
+}
+
+bool AtomicFile::write(const void *data, size_t size, std::string &error)
+{
+    const char *bytes = static_cast<const char *>(data);
+    while (size > 0) {
+        ssize_t written = ::write(fd_, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC;
+            error = system_error("can't write " + shown_);
+            return false;
+        }
+        bytes += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+bool AtomicFile::commit(unsigned mode, std::string &error)
+{
+    if (fd_ < 0) {
+        error = "can't write " + shown_;
+        return false;
+    }
+    fchmod(fd_, mode_t(mode));
+    int closed = close(fd_);
+    fd_ = -1;
+    if (closed != 0) {
+        error = system_error("can't write " + shown_);
+        discard();
+        return false;
+    }
+    if (renameat(folder_, temporary_.c_str(), folder_, final_.c_str()) != 0) {
+        error = system_error("can't write " + shown_);
+        discard();
+        return false;
+    }
+    forget(folder_, temporary_);
+    temporary_.clear();
+    return true;
+}
+
+void AtomicFile::discard()
+{
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) {
+        unlinkat(folder_, temporary_.c_str(), 0);
+        forget(folder_, temporary_);
+        temporary_.clear();
+    }
+}
+
+bool commit_all(std::vector<AtomicFile> &files, unsigned first_mode, unsigned other_mode, std::string &error)
+{
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (files[i].commit(i == 0 ? first_mode : other_mode, error))
+            continue;
+        // One failed: the files already renamed go as well, and the rest.
+        for (size_t j = 0; j < i; ++j)
+            unlink(files[j].target().c_str());
+        for (AtomicFile &file : files)
+            file.discard();
+        return false;
+    }
+    return true;
+}
+
+void install_output_cleanup()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::atexit(remove_pending);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP})
+            ::signal(signal, on_signal);
+    });
+}
+
+}  // namespace kov

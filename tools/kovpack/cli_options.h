@@ -1,0 +1,49 @@
+// cli_options.h -- kovpack's command line: each command's options as a table, read
+// GNU-style (-x VALUE, -xVALUE, --name VALUE, --name=VALUE, "--" ends the options),
+// and the help text made from the same table.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kov {
+
+// Exit codes of every command.
+constexpr int exit_done = 0;
+constexpr int exit_warnings = 1;  // done, but something was skipped or looked wrong
+constexpr int exit_error = 2;     // refused or failed; no output left half-written
+
+struct OptionSpec {
+    char short_name;         // 0: long form only
+    const char *long_name;
+    const char *value_name;  // nullptr: a flag
+    const char *help;
+};
+
+struct CommandSpec {
+    const char *name;
+    const char *operands;  // the synopsis after the options, e.g. "ARCHIVE INPUT..."
+    const char *summary;   // one line
+    std::vector<OptionSpec> options;
+    size_t min_operands;
+    size_t max_operands;  // SIZE_MAX: no limit
+};
+
+struct ParsedCommand {
+    std::map<std::string, std::vector<std::string>> values;  // by long name; a flag holds ""
+    std::vector<std::string> operands;
+    bool has(const std::string &name) const { return values.count(name) != 0; }
+    // The last value given, or fallback.
+    std::string value(const std::string &name, const std::string &fallback = "") const;
+    const std::vector<std::string> &all(const std::string &name) const;
+};
+
+// Reads the arguments after the command's name. --help is every command's option.
+// Returns false with error set for an unknown option, a missing value or a wrong
+// number of operands; help_asked is set by --help (the operands are then not checked).
+bool parse_command(const CommandSpec &spec, int argc, char **argv, ParsedCommand &parsed, std::string &error,
+                   bool &help_asked);
+
+std::string command_help(const CommandSpec &spec);
+
+}  // namespace kov

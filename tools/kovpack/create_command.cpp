@@ -1,0 +1,468 @@
+// create_command.cpp -- kovpack create: files and folders into an archive or a
+// self-extractor. Everything is checked before anything is written, and the output
+// (every volume of a set) appears whole or not at all.
+#include "commands.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <set>
+#include <stdexcept>
+
+#include "atomic_output.h"
+#include "command_line_check.h"
+#include "compressor.h"
+#include "dos_names.h"
+#include "input_tree.h"
+#include "member_encryption.h"
+#include "parallel_packer.h"
+#include "progress_line.h"
+#include "seal.h"
+#include "stub_locator.h"
+#include "volume_split.h"
+
+namespace kov {
+
+const CommandSpec create_spec = {
+    "create",
+    "ARCHIVE INPUT...",
+    "Packs files and folders (folders with everything below them, in sorted order) into ARCHIVE,\n"
+    "or into a self-extractor with --sfx or -s.",
+    {
+        {0, "sfx", "KIND", "make a self-extractor with the installed stub KIND:\n"
+                           "dos (KOVSFXV.EXE), dos-compact (KOVSFX.EXE), linux (kovsfxv),\n"
+                           "linux-compact (kovsfx)"},
+        {'s', "stub", "STUB", "make a self-extractor with the stub file STUB"},
+        {0, "command-line", "ARGS", "the built-in command line, used when the self-extractor starts\n"
+                                    "without arguments (at most 80 characters, checked by the stub's parser)"},
+        {'c', "comment", "FILE", "the archive comment, from FILE"},
+        {0, "dos-names", nullptr, "give names that are not short DOS names a short one (LONGNA~1.TXT),\n"
+                                  "keeping the long name for long-name systems"},
+        {'m', "method", "METHOD", "0 store, 1 best compression (default), 2 lazy, 3 fast"},
+        {'t', "text", "SUFFIX", "store files whose name ends in SUFFIX as text (repeatable)"},
+        {'o', "host", "HOST", "host OS number of the members: 0 MS-DOS (default), 2 UNIX, 10 WIN95"},
+        {'g', "password", "PASSWORD", "garble every file with PASSWORD"},
+        {0, "module", "FILE", "garble with the encryption module FILE instead (needs -g)"},
+        {0, "seal", "TEXT", "seal with a security envelope signed TEXT (at most 76 characters)"},
+        {0, "volume-size", "SIZE", "split into volumes of at most SIZE bytes (K, M; 360K 720K 1200K 1440K);\n"
+                                   "ARCHIVE is the first, then its name ending in 01, 02, ..."},
+        {'j', "threads", "N", "compress on N threads (default: one per processor); the bytes\n"
+                              "do not depend on N"},
+        {'q', "quiet", nullptr, "no progress line"},
+    },
+    2,
+    SIZE_MAX,
+};
+
+namespace {
+
+constexpr size_t max_comment_length = 2047;
+constexpr size_t max_name_length = 511;
+constexpr size_t max_basic_header = 2600;
+constexpr size_t fixed_header = 30;
+
+struct CreateSettings {
+    std::string output;
+    std::vector<std::string> inputs;
+    std::string stub_path;
+    StubFamily family = StubFamily::unknown;
+    bool dos_target = false;
+    bool dos_names = false;
+    uint8_t host_os = host_ms_dos;
+    uint8_t method = 1;
+    std::vector<std::string> text_suffixes;
+    std::string password;
+    std::string module;
+    std::optional<std::string> seal_text;
+    std::optional<size_t> volume_size;
+    std::string comment;
+    bool quiet = false;
+    unsigned threads = 0;  // 0: one per processor
+};
+
+bool read_whole_file(const std::string &path, Bytes &out, std::string &error)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "can't read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    out.clear();
+    uint8_t buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = "can't read " + path + ": " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        out.insert(out.end(), buffer, buffer + got);
+    }
+    ::close(fd);
+    return true;
+}
+
+bool starts_with_mz(const std::string &path)
+{
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    char magic[2] = {0, 0};
+    bool mz = std::fread(magic, 1, 2, file) == 2 && magic[0] == 'M' && magic[1] == 'Z';
+    std::fclose(file);
+    return mz;
+}
+
+bool fail(const std::string &message)
+{
+    std::cerr << "kovpack: " << message << "\n";
+    return false;
+}
+
+// Reads and checks every option; false after a message.
+bool settle_options(const ParsedCommand &command, CreateSettings &settings)
+{
+    settings.output = command.operands[0];
+    settings.inputs.assign(command.operands.begin() + 1, command.operands.end());
+    settings.quiet = command.has("quiet");
+    settings.dos_names = command.has("dos-names");
+    if (command.has("sfx") && command.has("stub"))
+        return fail("--sfx and -s both name a stub: give one");
+    if (command.has("sfx")) {
+        const StubKind *kind = stub_kind(command.value("sfx"));
+        if (kind == nullptr)
+            return fail("--sfx takes " + stub_kind_names() + ", not " + command.value("sfx"));
+        std::string error;
+        if (!find_stub(*kind, settings.stub_path, error))
+            return fail(error);
+        settings.family = kind->family;
+        settings.dos_target = kind->dos;
+    } else if (command.has("stub")) {
+        settings.stub_path = command.value("stub");
+        if (::access(settings.stub_path.c_str(), R_OK) != 0)
+            return fail("can't read the stub " + settings.stub_path + ": " + std::strerror(errno));
+        settings.family = family_of_stub_file(settings.stub_path);
+        settings.dos_target = starts_with_mz(settings.stub_path);
+    }
+    std::string method = command.value("method", "1");
+    if (method.size() != 1 || method[0] < '0' || method[0] > '3')
+        return fail("-m takes 0, 1, 2 or 3, not " + method);
+    settings.method = uint8_t(method[0] - '0');
+    if (command.has("host")) {
+        std::string host = command.value("host");
+        if (host.empty() || host.size() > 3 || host.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(host) > 255)
+            return fail("-o takes a host number from 0 to 255, not " + host);
+        settings.host_os = uint8_t(std::stoi(host));
+    }
+    settings.text_suffixes = command.all("text");
+    settings.password = command.value("password");
+    if (command.has("password") && settings.password.empty())
+        return fail("-g needs a password");
+    settings.module = command.value("module");
+    if (!settings.module.empty() && settings.password.empty())
+        return fail("--module needs a password (-g)");
+    if (command.has("seal")) {
+        settings.seal_text = command.value("seal");
+        std::string problem = seal_text_problem(*settings.seal_text);
+        if (!problem.empty())
+            return fail(settings.output + ": " + problem);
+    }
+    if (command.has("volume-size")) {
+        settings.volume_size = parse_volume_size(command.value("volume-size"));
+        if (!settings.volume_size)
+            return fail("--volume-size takes a size in bytes, K or M, not " + command.value("volume-size"));
+    }
+    if (command.has("threads")) {
+        std::string threads = command.value("threads");
+        if (threads.empty() || threads.size() > 4 || threads.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(threads) < 1 || std::stoi(threads) > 1024)
+            return fail("-j takes a thread count from 1 to 1024, not " + threads);
+        settings.threads = unsigned(std::stoi(threads));
+    }
+    if (command.has("comment")) {
+        Bytes comment;
+        std::string error;
+        if (!read_whole_file(command.value("comment"), comment, error))
+            return fail(error);
+        settings.comment.assign(comment.begin(), comment.end());
+        if (settings.comment.find('\0') != std::string::npos)
+            return fail(command.value("comment") + ": a comment cannot hold a NUL byte");
+    }
+    if (command.has("command-line")) {
+        std::string line = command.value("command-line");
+        if (settings.comment.rfind("))", 0) == 0)
+            return fail(command.value("comment") + " begins with a built-in line already (\"))\"): give one of the two");
+        CommandLineVerdict verdict = check_command_line(line, settings.family);
+        if (!verdict.problem.empty())
+            return fail("--command-line \"" + line + "\" is refused: " + verdict.problem);
+        if (!verdict.warning.empty())
+            std::cerr << "kovpack: warning: --command-line: " << verdict.warning << "\n";
+        settings.comment = "))" + line + "\n" + settings.comment;
+    }
+    if (settings.comment.size() > max_comment_length)
+        return fail("the comment holds " + std::to_string(settings.comment.size()) + " characters; at most " +
+                    std::to_string(max_comment_length) + " fit");
+    return true;
+}
+
+// Why a name part cannot be stored at all, whatever the stub.
+std::string storable_part_problem(const std::string &part)
+{
+    for (unsigned char c : part) {
+        if (c < 0x20 || c == 0x7F)
+            return "it holds a control character";
+        if (c == '\\' || c == ':')
+            return "it holds '\\' or ':', which the self-extractors take for path separators";
+    }
+    return "";
+}
+
+std::string joined(const std::vector<std::string> &parts, char separator)
+{
+    std::string name;
+    for (const std::string &part : parts)
+        name += (name.empty() ? "" : std::string(1, separator)) + part;
+    return name;
+}
+
+struct StoredNames {
+    std::vector<std::string> names;     // the name field of each entry
+    std::vector<std::string> long_names;  // the comment field when the archive keeps both; else empty
+    bool alternate = false;
+};
+
+bool store_names(const std::vector<InputEntry> &entries, const CreateSettings &settings, StoredNames &out)
+{
+    char separator = settings.host_os == host_ms_dos || settings.host_os == host_win95 ? '\\' : '/';
+    for (const InputEntry &entry : entries)
+        for (const std::string &part : entry.parts) {
+            std::string problem = storable_part_problem(part);
+            if (!problem.empty())
+                return fail(entry.source + ": its name cannot be stored: " + problem);
+        }
+    ShortNames short_names;
+    if (settings.dos_names)
+        for (const InputEntry &entry : entries)
+            short_names.reserve(entry.parts);
+    std::map<std::string, std::set<std::string>> folders;  // for names DOS would take for one
+    for (const InputEntry &entry : entries) {
+        std::vector<std::string> parts = entry.parts;
+        if (settings.dos_names) {
+            parts = short_names.short_path(entry.parts);
+            if (parts != entry.parts)
+                out.alternate = true;
+        } else if (settings.dos_target) {
+            for (const std::string &part : parts) {
+                std::string problem = short_name_problem(part);
+                if (!problem.empty())
+                    return fail(entry.source + ": \"" + part + "\" is not a short DOS name (" + problem +
+                                "); the DOS stub cannot create it: rename it or give --dos-names");
+            }
+            std::string folder, upper = joined(parts, '\\');
+            for (char &c : upper)
+                c = char(std::toupper(static_cast<unsigned char>(c)));
+            size_t cut = upper.find_last_of('\\');
+            folder = cut == std::string::npos ? "" : upper.substr(0, cut);
+            if (!folders[folder].insert(upper).second)
+                return fail(entry.source + ": DOS takes it for another input's name (" + upper +
+                            "): rename one or give --dos-names");
+        }
+        out.names.push_back(joined(parts, separator));
+        out.long_names.push_back(joined(entry.parts, separator));
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        size_t comment = out.alternate ? out.long_names[i].size() : 0;
+        if (out.names[i].size() > max_name_length || comment > max_name_length)
+            return fail(entries[i].source + ": its stored name is longer than " + std::to_string(max_name_length) +
+                        " characters");
+        if (fixed_header + out.names[i].size() + 1 + comment + 1 > max_basic_header)
+            return fail(entries[i].source + ": its names do not fit one header");
+    }
+    if (!out.alternate)
+        out.long_names.assign(entries.size(), "");
+    return true;
+}
+
+bool is_text(const std::string &name, const CreateSettings &settings)
+{
+    for (const std::string &suffix : settings.text_suffixes)
+        if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return true;
+    return false;
+}
+
+// A member as compressed, garbled if the options say so.
+MemberSpec encrypt_part(MemberSpec member, const CreateSettings &settings, MemberEncryption &encryption)
+{
+    if (member.file_type != type_directory && !settings.password.empty()) {
+        if (!member.file_crc)
+            member.file_crc = crc32_of(member.data);
+        member.flags |= flag_garbled;
+        encryption.encrypt(member);
+    }
+    return member;
+}
+
+// A run of a member's content as stored: compressed and garbled as the options say.
+MemberSpec encode_part(const MemberSpec &fields, const Bytes &run, const CreateSettings &settings,
+                       MemberEncryption &encryption)
+{
+    MemberSpec member = fields;
+    member.data = run;
+    if (member.file_type == type_directory)
+        return member;
+    if (settings.method != 0) {
+        MemberSpec packed = compressed_member(member.name, run, settings.method, !settings.password.empty());
+        member.method = packed.method;
+        member.original_size = packed.original_size;
+        member.file_crc = packed.file_crc;
+        member.data = std::move(packed.data);
+    }
+    return encrypt_part(std::move(member), settings, encryption);
+}
+
+bool build_members(const CollectedInputs &inputs, const StoredNames &names, const CreateSettings &settings,
+                   std::vector<SplitMember> &members)
+{
+    for (size_t i = 0; i < inputs.entries.size(); ++i) {
+        const InputEntry &entry = inputs.entries[i];
+        SplitMember member;
+        MemberSpec &fields = member.fields;
+        fields.name = names.names[i];
+        fields.comment = names.long_names[i];
+        fields.host_os = settings.host_os;
+        if (fields.name.find('/') != std::string::npos)
+            fields.flags |= flag_slash_separator;
+        fields.stamp = entry.stamp;
+        fields.file_attributes = entry.attributes;
+        if (entry.directory) {
+            fields.file_type = type_directory;
+        } else {
+            std::string error;
+            if (!read_whole_file(entry.source, member.content, error))
+                return fail(error);
+            if (member.content.size() > 0xFFFFFFFFu)
+                return fail(entry.source + ": larger than 4 GB, which the format cannot hold");
+            fields.file_type = is_text(entry.parts.back(), settings) ? type_text : type_binary;
+        }
+        members.push_back(std::move(member));
+    }
+    return true;
+}
+
+int create(const ParsedCommand &command)
+{
+    CreateSettings settings;
+    if (!settle_options(command, settings))
+        return exit_error;
+    StampPolicy policy;
+    std::string error;
+    if (!stamp_policy_from_environment(policy, error))
+        return fail(error), exit_error;
+    CollectedInputs inputs;
+    if (!collect_inputs(settings.inputs, policy, inputs, error))
+        return fail(error), exit_error;
+    for (const std::string &warning : inputs.warnings)
+        std::cerr << "kovpack: warning: " << warning << "\n";
+    if (inputs.entries.empty())
+        return fail("nothing to store in " + settings.output), exit_error;
+    StoredNames names;
+    if (!store_names(inputs.entries, settings, names))
+        return exit_error;
+
+    MainHeaderSpec main;
+    main.name = settings.output.substr(settings.output.find_last_of('/') + 1);
+    main.host_os = settings.host_os;
+    main.comment = settings.comment;
+    if (names.alternate)
+        main.flags |= flag_alternate_names;
+    // The archive's own stamps follow its newest input: equal inputs give equal bytes.
+    uint32_t newest = 0;
+    uint64_t total = 0;
+    for (const InputEntry &entry : inputs.entries) {
+        newest = std::max(newest, entry.stamp);
+        total += entry.size;
+    }
+    main.created = main.modified = newest;
+
+    Bytes stub;
+    if (!settings.stub_path.empty() && !read_whole_file(settings.stub_path, stub, error))
+        return fail(error), exit_error;
+    std::vector<SplitMember> members;
+    if (!build_members(inputs, names, settings, members))
+        return exit_error;
+
+    install_output_cleanup();
+    std::vector<Bytes> volumes;
+    try {
+        MemberEncryption encryption(settings.password, settings.module);
+        if (!settings.password.empty())
+            main.host_data = encryption.version();
+        ProgressLine progress(total, !settings.quiet);
+        uint64_t done = 0;
+        auto encode = [&](const MemberSpec &fields, const Bytes &run) {
+            MemberSpec part = encode_part(fields, run, settings, encryption);
+            done += run.size();
+            progress.update(done);
+            return part;
+        };
+        if (settings.volume_size) {
+            VolumeLayout layout{*settings.volume_size, stub.size(),
+                                settings.seal_text ? size_t(envelope_block_size) : 0};
+            volumes = split_into_volumes(main, members, encode, layout);
+        } else {
+            ArchiveBuilder builder(main);
+            ParallelPacker packer(settings.threads, [&](MemberSpec &&member) {
+                done += member.original_size.value_or(uint32_t(member.data.size()));
+                progress.update(done);
+                builder.add(encrypt_part(std::move(member), settings, encryption));
+            });
+            for (SplitMember &member : members) {
+                MemberSpec fields = std::move(member.fields);
+                fields.data = std::move(member.content);
+                uint8_t method = fields.file_type == type_directory ? 0 : settings.method;
+                packer.add(std::move(fields), method, !settings.password.empty());
+            }
+            packer.finish();
+            volumes.push_back(builder.finish());
+        }
+        // Sealing comes last, for each volume on its own, and covers every byte
+        // before the envelope, the stub's too.
+        for (size_t v = 0; v < volumes.size(); ++v) {
+            if (v == 0 && !stub.empty())
+                volumes[v].insert(volumes[v].begin(), stub.begin(), stub.end());
+            if (settings.seal_text)
+                seal_file(volumes[v], v == 0 ? stub.size() : 0, *settings.seal_text);
+        }
+    } catch (const std::exception &failure) {
+        return fail(settings.output + ": " + failure.what()), exit_error;
+    }
+
+    std::vector<AtomicFile> files(volumes.size());
+    std::string name = settings.output;
+    for (size_t v = 0; v < volumes.size(); ++v) {
+        if (!files[v].open(name, error) || !files[v].write(volumes[v].data(), volumes[v].size(), error))
+            return fail(error), exit_error;
+        name = next_volume_name(name);
+    }
+    // The first file of a self-extractor runs; the volumes after it are data.
+    if (!commit_all(files, stub.empty() ? 0644 : 0755, 0644, error))
+        return fail(error), exit_error;
+    return inputs.warnings.empty() ? exit_done : exit_warnings;
+}
+
+}  // namespace
+
+int run_create(const ParsedCommand &command) { return create(command); }
+
+}  // namespace kov

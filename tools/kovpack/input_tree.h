@@ -1,0 +1,46 @@
+// input_tree.h -- the files and folders a create command stores: folders walked in
+// sorted order, every entry with its DOS stamp and attributes, nothing read from
+// the clock. Stamps are DOS local time: the local time zone of the run, or UTC
+// when SOURCE_DATE_EPOCH is set, which also clamps stamps newer than it.
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kov {
+
+struct StampPolicy {
+    std::optional<time_t> source_date_epoch;
+};
+
+// SOURCE_DATE_EPOCH from the environment; false with error when it is set but not
+// a number of seconds.
+bool stamp_policy_from_environment(StampPolicy &policy, std::string &error);
+// A file time as a DOS date-time under the policy (1980 to 2107; outside, the
+// nearest end).
+uint32_t dos_stamp_of(time_t when, const StampPolicy &policy);
+
+struct InputEntry {
+    std::string source;               // the path to read it from
+    std::vector<std::string> parts;   // its stored path, part by part
+    bool directory = false;
+    uint32_t stamp = 0;
+    uint16_t attributes = 0;
+    uint64_t size = 0;
+};
+
+struct CollectedInputs {
+    std::vector<InputEntry> entries;
+    std::vector<std::string> warnings;  // entries not stored (links inside folders, devices)
+};
+
+// Collects inputs: a file as its name, a folder as its name and everything below
+// it ("." and "dir/." store the folder's content without its name). Fails with a
+// message naming the path for one that is missing or cannot be listed, and for two
+// inputs stored under the same name.
+bool collect_inputs(const std::vector<std::string> &inputs, const StampPolicy &policy, CollectedInputs &out,
+                    std::string &error);
+
+}  // namespace kov
