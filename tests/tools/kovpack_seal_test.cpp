@@ -31,7 +31,7 @@ TEST_F(KovpackSeal, TextOver76CharactersIsRefusedAndNothingWritten)
 {
     e2e::RunResult run = kovpack({"create", "--seal", std::string(77, 'x'), "-s", KOVSFXV_HOST, "SFX", "A.TXT"});
     EXPECT_EQ(run.exit_code, 2);
-    EXPECT_EQ(run.error_output, "kovpack: the seal text has 77 characters; at most 76 fit in the envelope\n");
+    EXPECT_EQ(run.error_output, "kovpack: SFX: the seal text has 77 characters; at most 76 fit in the envelope\n");
     EXPECT_FALSE(fs::exists(folder_ / "SFX"));
 }
 

@@ -83,6 +83,7 @@ struct CreateSettings {
     std::string comment;
     bool quiet = false;
     unsigned threads = 0;  // 0: one per processor
+    unsigned warnings = 0;
 };
 
 bool read_whole_file(const std::string &path, Bytes &out, std::string &error)
@@ -205,8 +206,10 @@ bool settle_options(const ParsedCommand &command, CreateSettings &settings)
         CommandLineVerdict verdict = check_command_line(line, settings.family);
         if (!verdict.problem.empty())
             return fail("--command-line \"" + line + "\" is refused: " + verdict.problem);
-        if (!verdict.warning.empty())
+        if (!verdict.warning.empty()) {
             std::cerr << "kovpack: warning: --command-line: " << verdict.warning << "\n";
+            ++settings.warnings;
+        }
         settings.comment = "))" + line + "\n" + settings.comment;
     }
     if (settings.comment.size() > max_comment_length)
@@ -458,7 +461,7 @@ int create(const ParsedCommand &command)
     // The first file of a self-extractor runs; the volumes after it are data.
     if (!commit_all(files, stub.empty() ? 0644 : 0755, 0644, error))
         return fail(error), exit_error;
-    return inputs.warnings.empty() ? exit_done : exit_warnings;
+    return inputs.warnings.empty() && settings.warnings == 0 ? exit_done : exit_warnings;
 }
 
 }  // namespace

@@ -280,6 +280,7 @@ struct OpenMember {
     uint16_t attributes = 0;
     ~OpenMember()
     {
+        output.discard();  // the temporary goes while its folder is still open
         if (folder >= 0)
             ::close(folder);
     }
