@@ -31,8 +31,8 @@ namespace kov {
 const CommandSpec create_spec = {
     "create",
     "ARCHIVE INPUT...",
-    "Packs files and folders (folders with everything below them, in sorted order) into ARCHIVE,\n"
-    "or into a self-extractor with --sfx or -s.",
+    "Packs files and folders into an archive or a self-extractor.\n"
+    "A folder is stored with everything below it, its paths kept, in sorted order.",
     {
         {0, "sfx", "KIND", "make a self-extractor with the installed stub KIND:\n"
                            "dos (KOVSFXV.EXE), dos-compact (KOVSFX.EXE), linux (kovsfxv),\n"

@@ -31,7 +31,7 @@ namespace kov {
 const CommandSpec list_spec = {
     "list",
     "FILE",
-    "Lists the members of an archive, a self-extractor (any stub) or a volume set.",
+    "Lists an archive, a self-extractor (of any stub) or a volume set.",
     {{'v', "verbose", nullptr, "also host, attributes, ratio, flags and comments"}},
     1,
     1,
@@ -40,7 +40,8 @@ const CommandSpec list_spec = {
 const CommandSpec test_spec = {
     "test",
     "FILE",
-    "Decodes every member and checks its CRC-32 (and a sealed archive's envelope); writes nothing.",
+    "Checks every member's CRC-32 (and a seal); writes nothing.\n"
+    "Every member is decoded as the self-extractor would, a volume set file by file.",
     {
         {'g', "password", "PASSWORD", "the password of garbled members"},
         {'q', "quiet", nullptr, "no progress line"},
@@ -52,8 +53,9 @@ const CommandSpec test_spec = {
 const CommandSpec extract_spec = {
     "extract",
     "FILE",
-    "Extracts every member with its path below DIR (default: the current folder). Nothing is\n"
-    "written outside DIR; a damaged member is reported and not kept; existing files are replaced.",
+    "Extracts every member below DIR, never outside it.\n"
+    "Members keep their paths below DIR (default: the current folder); a damaged member is\n"
+    "reported and not kept; existing files are replaced.",
     {
         {'C', "directory", "DIR", "extract below DIR (it must exist)"},
         {'g', "password", "PASSWORD", "the password of garbled members"},
