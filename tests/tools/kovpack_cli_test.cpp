@@ -71,7 +71,7 @@ protected:
         std::vector<std::string> found;
         for (const auto &entry : fs::directory_iterator(folder_)) {
             std::string name = entry.path().filename().string();
-            if (name != "IN" && name != "LONG" && name.rfind(".run", 0) != 0)
+            if (name != "IN" && name != "LONG" && name != "ODD" && name.rfind(".run", 0) != 0)
                 found.push_back(name);
         }
         return found;
@@ -82,6 +82,9 @@ protected:
         e2e::write_binary_file((folder_ / "LONG" / "Read Me Folder" / "first long name.txt").string(), "one\n");
         e2e::write_binary_file((folder_ / "LONG" / "Read Me Folder" / "first long other.txt").string(), "two\n");
         e2e::write_binary_file((folder_ / "LONG" / "setup.config").string(), "three\n");
+        // A name no archive can hold: the self-extractors split it at the backslash.
+        fs::create_directories(folder_ / "ODD");
+        e2e::write_binary_file((folder_ / "ODD" / "BACK\\SLASH.TXT").string(), "odd\n");
     }
 
     fs::path folder_;
@@ -160,6 +163,8 @@ const CommandCase command_cases[] = {
     {"dos_device_name_refused", {"create", "-s", "MZSTUB.EXE", "OUT.EXE", "AUX.TXT"}, 2,
      "\"AUX.TXT\" is not a short DOS name (a DOS device name)", ""},
     {"dos_names_made", {"create", "--sfx", "dos", "--dos-names", "OUT.EXE", "LONG"}, 0, "", "", true},
+    {"name_that_cannot_be_stored", {"create", "--sfx", "linux", "OUT", "ODD"}, 2,
+     "ODD/BACK\\SLASH.TXT: its name cannot be stored: it holds '\\' or ':'", ""},
     {"linux_keeps_long_names", {"create", "--sfx", "linux", "OUT", "LONG"}, 0, "", ""},
     {"list_not_an_archive", {"list", "IN/A.TXT"}, 2, "IN/A.TXT is not an archive or a self-extractor", ""},
     {"extract_to_missing_folder", {"extract", "-C", "NOWHERE", "IN/A.TXT"}, 2, "can't use NOWHERE as the folder", ""},

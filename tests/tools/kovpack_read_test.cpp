@@ -15,6 +15,7 @@
 
 #include "archive_writer.h"
 #include "dos_names.h"
+#include "commands.h"
 #include "progress_line.h"
 #include "host_run.h"
 
@@ -272,6 +273,33 @@ TEST(ProgressText, BytesPercentSpeedAndTimeLeft)
     EXPECT_EQ(kov::ProgressLine::text(3 << 19, 3 << 20, 1.0), "1.5 MB of 3.0 MB  50%  1.5 MB/s  0:01 left");
     EXPECT_EQ(kov::ProgressLine::text(1000, 1000000, 10.0), "1000 B of 976.6 KB  0%  100 B/s  166:30 left");
     EXPECT_EQ(kov::ProgressLine::text(5, 0, 1.0), "0 B of 0 B  100%");
+}
+
+}  // namespace
+
+namespace {
+
+// The man page names every option each command's table has, and the exit codes;
+// groff reads it without a warning where groff is installed.
+TEST(KovpackManPage, ListsEveryOptionAndTheExitCodes)
+{
+    std::string page = e2e::read_text_file(KOVPACK_MAN);
+    ASSERT_FALSE(page.empty());
+    auto roff = [](std::string text) { return e2e::replace_all(text, "-", "\\-"); };
+    for (const kov::CommandInfo *info :
+         {&kov::create_info, &kov::list_info, &kov::test_info, &kov::extract_info, &kov::join_info}) {
+        EXPECT_NE(page.find(std::string(".SS ") + info->name), std::string::npos) << info->name;
+        for (const kov::OptionInfo &option : info->options)
+            EXPECT_NE(page.find(roff(std::string("--") + option.long_name)), std::string::npos)
+                << info->name << " --" << option.long_name;
+    }
+    for (const char *code : {".B 0\nDone.", ".B 1\nDone with warnings", ".B 2\nError"})
+        EXPECT_NE(page.find(code), std::string::npos) << code;
+    if (access("/usr/bin/groff", X_OK) == 0) {
+        RunResult groff = e2e::run_program("/usr/bin/groff", {"-man", "-ww", "-z", KOVPACK_MAN}, ".", "");
+        EXPECT_EQ(groff.exit_code, 0);
+        EXPECT_EQ(groff.error_output, "");
+    }
 }
 
 }  // namespace

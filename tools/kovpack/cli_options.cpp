@@ -8,27 +8,27 @@ namespace kov {
 
 namespace {
 
-const OptionSpec help_option{0, "help", nullptr, "show this help and exit"};
+const OptionInfo help_option{0, "help", nullptr, "show this help and exit"};
 
-const OptionSpec *find_long(const CommandSpec &spec, const std::string &name)
+const OptionInfo *find_long(const CommandInfo &info, const std::string &name)
 {
     if (name == help_option.long_name)
         return &help_option;
-    for (const OptionSpec &option : spec.options)
+    for (const OptionInfo &option : info.options)
         if (name == option.long_name)
             return &option;
     return nullptr;
 }
 
-const OptionSpec *find_short(const CommandSpec &spec, char name)
+const OptionInfo *find_short(const CommandInfo &info, char name)
 {
-    for (const OptionSpec &option : spec.options)
+    for (const OptionInfo &option : info.options)
         if (option.short_name == name)
             return &option;
     return nullptr;
 }
 
-std::string option_label(const OptionSpec &option)
+std::string option_label(const OptionInfo &option)
 {
     std::string label = option.short_name ? std::string("-") + option.short_name + ", " : std::string("    ");
     label += std::string("--") + option.long_name;
@@ -52,7 +52,7 @@ const std::vector<std::string> &ParsedCommand::all(const std::string &name) cons
     return found == values.end() ? none : found->second;
 }
 
-bool parse_command(const CommandSpec &spec, int argc, char **argv, ParsedCommand &parsed, std::string &error,
+bool parse_command(const CommandInfo &info, int argc, char **argv, ParsedCommand &parsed, std::string &error,
                    bool &help_asked)
 {
     help_asked = false;
@@ -67,7 +67,7 @@ bool parse_command(const CommandSpec &spec, int argc, char **argv, ParsedCommand
             options_ended = true;
             continue;
         }
-        const OptionSpec *option = nullptr;
+        const OptionInfo *option = nullptr;
         std::string value;
         bool value_attached = false;
         if (argument[1] == '-') {
@@ -78,16 +78,16 @@ bool parse_command(const CommandSpec &spec, int argc, char **argv, ParsedCommand
                 name.resize(equals);
                 value_attached = true;
             }
-            option = find_long(spec, name);
+            option = find_long(info, name);
         } else {
-            option = find_short(spec, argument[1]);
+            option = find_short(info, argument[1]);
             if (argument.size() > 2) {
                 value = argument.substr(2);
                 value_attached = true;
             }
         }
         if (option == nullptr || (value_attached && option->value_name == nullptr)) {
-            error = "unknown option " + argument + " for kovpack " + spec.name;
+            error = "unknown option " + argument + " for kovpack " + info.name;
             return false;
         }
         if (option->value_name != nullptr && !value_attached) {
@@ -104,23 +104,23 @@ bool parse_command(const CommandSpec &spec, int argc, char **argv, ParsedCommand
         parsed.values[option->long_name].push_back(value);
     }
     size_t count = parsed.operands.size();
-    if (count < spec.min_operands || count > spec.max_operands) {
-        error = std::string("kovpack ") + spec.name + " takes " + spec.operands + " (see kovpack " + spec.name +
+    if (count < info.min_operands || count > info.max_operands) {
+        error = std::string("kovpack ") + info.name + " takes " + info.operands + " (see kovpack " + info.name +
                 " --help)";
         return false;
     }
     return true;
 }
 
-std::string command_help(const CommandSpec &spec)
+std::string command_help(const CommandInfo &info)
 {
-    std::string text = std::string("usage: kovpack ") + spec.name + " [options] " + spec.operands + "\n" +
-                       spec.summary + "\n\noptions:\n";
-    std::vector<const OptionSpec *> all;
-    for (const OptionSpec &option : spec.options)
+    std::string text = std::string("usage: kovpack ") + info.name + " [options] " + info.operands + "\n" +
+                       info.summary + "\n\noptions:\n";
+    std::vector<const OptionInfo *> all;
+    for (const OptionInfo &option : info.options)
         all.push_back(&option);
     all.push_back(&help_option);
-    for (const OptionSpec *option : all) {
+    for (const OptionInfo *option : all) {
         std::string label = "  " + option_label(*option);
         if (label.size() < 28)
             label.resize(28, ' ');

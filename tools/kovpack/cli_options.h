@@ -13,18 +13,18 @@ constexpr int exit_done = 0;
 constexpr int exit_warnings = 1;  // done, but something was skipped or looked wrong
 constexpr int exit_error = 2;     // refused or failed; no output left half-written
 
-struct OptionSpec {
+struct OptionInfo {
     char short_name;         // 0: long form only
     const char *long_name;
     const char *value_name;  // nullptr: a flag
     const char *help;
 };
 
-struct CommandSpec {
+struct CommandInfo {
     const char *name;
     const char *operands;  // the synopsis after the options, e.g. "ARCHIVE INPUT..."
     const char *summary;   // one line
-    std::vector<OptionSpec> options;
+    std::vector<OptionInfo> options;
     size_t min_operands;
     size_t max_operands;  // SIZE_MAX: no limit
 };
@@ -41,9 +41,9 @@ struct ParsedCommand {
 // Reads the arguments after the command's name. --help is every command's option.
 // Returns false with error set for an unknown option, a missing value or a wrong
 // number of operands; help_asked is set by --help (the operands are then not checked).
-bool parse_command(const CommandSpec &spec, int argc, char **argv, ParsedCommand &parsed, std::string &error,
+bool parse_command(const CommandInfo &info, int argc, char **argv, ParsedCommand &parsed, std::string &error,
                    bool &help_asked);
 
-std::string command_help(const CommandSpec &spec);
+std::string command_help(const CommandInfo &info);
 
 }  // namespace kov

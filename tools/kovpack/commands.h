@@ -5,11 +5,11 @@
 
 namespace kov {
 
-extern const CommandSpec create_spec;
-extern const CommandSpec join_spec;
-extern const CommandSpec list_spec;
-extern const CommandSpec test_spec;
-extern const CommandSpec extract_spec;
+extern const CommandInfo create_info;
+extern const CommandInfo join_info;
+extern const CommandInfo list_info;
+extern const CommandInfo test_info;
+extern const CommandInfo extract_info;
 
 int run_create(const ParsedCommand &command);
 int run_join(const ParsedCommand &command);

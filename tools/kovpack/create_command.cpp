@@ -28,7 +28,7 @@
 
 namespace kov {
 
-const CommandSpec create_spec = {
+const CommandInfo create_info = {
     "create",
     "ARCHIVE INPUT...",
     "Packs files and folders into an archive or a self-extractor.\n"

@@ -11,7 +11,7 @@
 
 namespace kov {
 
-const CommandSpec join_spec = {
+const CommandInfo join_info = {
     "join",
     "STUB ARCHIVE OUTPUT",
     "Writes OUTPUT: the stub file STUB followed by the archive ARCHIVE.",

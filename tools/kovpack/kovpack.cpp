@@ -12,20 +12,20 @@ namespace {
 constexpr const char *kovpack_version = "1.0";
 
 struct Command {
-    const kov::CommandSpec *spec;
+    const kov::CommandInfo *info;
     int (*run)(const kov::ParsedCommand &);
 };
 
 const Command commands[] = {
-    {&kov::create_spec, kov::run_create},   {&kov::list_spec, kov::run_list},
-    {&kov::test_spec, kov::run_test},       {&kov::extract_spec, kov::run_extract},
-    {&kov::join_spec, kov::run_join},
+    {&kov::create_info, kov::run_create},   {&kov::list_info, kov::run_list},
+    {&kov::test_info, kov::run_test},       {&kov::extract_info, kov::run_extract},
+    {&kov::join_info, kov::run_join},
 };
 
 const Command *find_command(const std::string &name)
 {
     for (const Command &command : commands)
-        if (name == command.spec->name)
+        if (name == command.info->name)
             return &command;
     return nullptr;
 }
@@ -36,10 +36,10 @@ void print_overview(std::ostream &out)
            "Makes KOV archives and self-extractors for DOS and Linux, and reads them back.\n\n"
            "commands:\n";
     for (const Command &command : commands) {
-        std::string line = std::string("  ") + command.spec->name + " " + command.spec->operands;
+        std::string line = std::string("  ") + command.info->name + " " + command.info->operands;
         if (line.size() < 30)
             line.resize(30, ' ');
-        std::string summary = command.spec->summary;
+        std::string summary = command.info->summary;
         out << line << summary.substr(0, summary.find('\n')) << "\n";
     }
     out << "\n"
@@ -62,7 +62,7 @@ int main(int argc, char **argv)
     if (name == "--help" || name == "-h" || name == "help") {
         const Command *command = argc > 2 ? find_command(argv[2]) : nullptr;
         if (command != nullptr)
-            std::cout << kov::command_help(*command->spec);
+            std::cout << kov::command_help(*command->info);
         else
             print_overview(std::cout);
         return kov::exit_done;
@@ -79,12 +79,12 @@ int main(int argc, char **argv)
     kov::ParsedCommand parsed;
     std::string error;
     bool help = false;
-    if (!kov::parse_command(*command->spec, argc - 2, argv + 2, parsed, error, help)) {
+    if (!kov::parse_command(*command->info, argc - 2, argv + 2, parsed, error, help)) {
         std::cerr << "kovpack: " << error << "\n";
         return kov::exit_error;
     }
     if (help) {
-        std::cout << kov::command_help(*command->spec);
+        std::cout << kov::command_help(*command->info);
         return kov::exit_done;
     }
     try {

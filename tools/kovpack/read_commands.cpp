@@ -28,7 +28,7 @@
 
 namespace kov {
 
-const CommandSpec list_spec = {
+const CommandInfo list_info = {
     "list",
     "FILE",
     "Lists an archive, a self-extractor (of any stub) or a volume set.",
@@ -37,7 +37,7 @@ const CommandSpec list_spec = {
     1,
 };
 
-const CommandSpec test_spec = {
+const CommandInfo test_info = {
     "test",
     "FILE",
     "Checks every member's CRC-32 (and a seal); writes nothing.\n"
@@ -50,7 +50,7 @@ const CommandSpec test_spec = {
     1,
 };
 
-const CommandSpec extract_spec = {
+const CommandInfo extract_info = {
     "extract",
     "FILE",
     "Extracts every member below DIR, never outside it.\n"
