@@ -253,6 +253,13 @@ TEST_P(KovpackStubs, RoundTripThroughKovpackExtractAndTheStub)
         EXPECT_EQ(extract.exit_code, 0) << extract.error_output;
         EXPECT_EQ(files_below(folder_ / "OUT" / "IN"), original);
         EXPECT_TRUE(fs::is_directory(folder_ / "OUT" / "IN" / "EMPTY"));
+        // Stamps, folders' too, come back within the DOS stamp's two seconds.
+        for (const char *path : {"A.TXT", "SUB", "SUB/NOISE.BIN"}) {
+            struct stat in, out;
+            ASSERT_EQ(stat((folder_ / "IN" / path).c_str(), &in), 0);
+            ASSERT_EQ(stat((folder_ / "OUT" / "IN" / path).c_str(), &out), 0);
+            EXPECT_LT(std::abs(double(in.st_mtime) - double(out.st_mtime)), 2.0) << path;
+        }
         if (c.dos)
             continue;  // the DOS stubs run in DOSBox (kovpack_dos_test.cpp)
         fs::remove_all(folder_ / "OUT");

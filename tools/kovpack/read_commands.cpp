@@ -274,6 +274,7 @@ std::vector<std::string> target_parts(const std::string &name, std::string &rela
 // the member continues in the next one.
 struct OpenMember {
     std::string name;
+    std::vector<std::string> parts;  // below the target
     int folder = -1;
     std::string file;
     AtomicFile output;
@@ -318,6 +319,13 @@ public:
             say(nullptr, carried_->name + ": the set ends before the member does; not kept");
             carried_.reset();
             ++tally_.errors;
+        }
+        for (const auto &[parts, stamp] : folder_stamps_) {
+            int folder = target_.enter(parts, parts.size(), error);
+            if (folder >= 0) {
+                set_stamp(folder, ".", stamp);
+                ::close(folder);
+            }
         }
         std::printf("%u member(s) %s%s\n", tally_.members, extracting_ ? "extracted" : "tested",
                     tally_.errors ? ", with errors" : tally_.warnings ? ", with warnings" : ", all OK");
@@ -493,6 +501,7 @@ private:
         }
         auto open = std::make_unique<OpenMember>();
         open->name = member.name;
+        open->parts = parts;
         open->stamp = member.stamp;
         open->attributes = member.file_attributes;
         std::string error;
@@ -534,7 +543,11 @@ private:
                 return;
             }
         }
-        set_stamp(out.folder, out.file, out.stamp);
+        // A folder's stamp changes with every file made in it: folders are stamped last.
+        if (out.file == ".")
+            folder_stamps_.push_back({out.parts, out.stamp});
+        else
+            set_stamp(out.folder, out.file, out.stamp);
         std::printf("Extracting %s  OK\n", out.name.c_str());
         ++tally_.members;
     }
@@ -581,6 +594,7 @@ private:
     Tally tally_;
     std::unique_ptr<ProgressLine> progress_;
     std::unique_ptr<OpenMember> carried_;
+    std::vector<std::pair<std::vector<std::string>, uint32_t>> folder_stamps_;
     uint8_t header_host_ = 0;
 };
 
