@@ -360,6 +360,23 @@ TEST_F(Kovpack, GarbledAndSealedArchivesTestAndExtract)
     EXPECT_TRUE(files_below(folder_ / "OUT").empty());
 }
 
+// "-g -" keeps the password off the command line: read from standard input here,
+// since it is not a terminal; nothing to read is an error and writes nothing.
+TEST_F(Kovpack, PasswordAskedForWithADash)
+{
+    auto run = [&](const std::vector<std::string> &args, const std::string &input) {
+        return e2e::run_program(KOVPACK, args, folder_.string(), input);
+    };
+    ASSERT_EQ(run({"create", "-g", "-", "ASKED.KOV", "IN"}, "secret\n").exit_code, 0);
+    EXPECT_EQ(kovpack({"test", "-g", "secret", "ASKED.KOV"}).exit_code, 0);
+    EXPECT_EQ(run({"test", "-g", "-", "ASKED.KOV"}, "secret\r\n").exit_code, 0);
+    EXPECT_EQ(run({"test", "-g", "-", "ASKED.KOV"}, "wrong\n").exit_code, 2);
+    RunResult nothing = run({"create", "-g", "-", "NONE.KOV", "IN"}, "");
+    EXPECT_EQ(nothing.exit_code, 2);
+    EXPECT_NE(nothing.error_output.find("no password could be read"), std::string::npos) << nothing.error_output;
+    EXPECT_FALSE(fs::exists(folder_ / "NONE.KOV"));
+}
+
 TEST_F(Kovpack, VolumeSetsExtractWholeMembers)
 {
     ASSERT_EQ(kovpack({"create", "-m", "0", "--volume-size", "30000", "SET.KOV", "IN"}).exit_code, 0);

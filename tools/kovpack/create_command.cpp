@@ -21,6 +21,7 @@
 #include "input_tree.h"
 #include "member_encryption.h"
 #include "parallel_packer.h"
+#include "password_input.h"
 #include "progress_line.h"
 #include "seal.h"
 #include "stub_locator.h"
@@ -46,7 +47,7 @@ const CommandInfo create_info = {
         {'m', "method", "METHOD", "0 store, 1 best compression (default), 2 lazy, 3 fast"},
         {'t', "text", "SUFFIX", "store files whose name ends in SUFFIX as text (repeatable)"},
         {'o', "host", "HOST", "host OS number of the members: 0 MS-DOS (default), 2 UNIX, 10 WIN95"},
-        {'g', "password", "PASSWORD", "garble every file with PASSWORD"},
+        {'g', "password", "PASSWORD", "garble every file with PASSWORD (-: ask for it)"},
         {0, "module", "FILE", "garble with the encryption module FILE instead (needs -g)"},
         {0, "seal", "TEXT", "seal with a security envelope signed TEXT (at most 76 characters)"},
         {0, "volume-size", "SIZE", "split into volumes of at most SIZE bytes (K, M; 360K 720K 1200K 1440K);\n"
@@ -166,7 +167,12 @@ bool settle_options(const ParsedCommand &command, CreateSettings &settings)
         settings.host_os = uint8_t(std::stoi(host));
     }
     settings.text_suffixes = command.all("text");
-    settings.password = command.value("password");
+    if (command.has("password")) {
+        std::optional<std::string> password = resolve_password(command.value("password"), "Password: ");
+        if (!password)
+            return fail("no password could be read");
+        settings.password = *password;
+    }
     if (command.has("password") && settings.password.empty())
         return fail("-g needs a password");
     settings.module = command.value("module");

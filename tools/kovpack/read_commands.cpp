@@ -23,6 +23,7 @@
 #include "dos/stream.h"
 #include "extract/list_fields.h"
 #include "extract/names.h"
+#include "password_input.h"
 #include "progress_line.h"
 #include "volume_split.h"
 
@@ -43,7 +44,7 @@ const CommandInfo test_info = {
     "Checks every member's CRC-32 (and a seal); writes nothing.\n"
     "Every member is decoded as the self-extractor would, a volume set file by file.",
     {
-        {'g', "password", "PASSWORD", "the password of garbled members"},
+        {'g', "password", "PASSWORD", "the password of garbled members (-: ask for it)"},
         {'q', "quiet", nullptr, "no progress line"},
     },
     1,
@@ -58,7 +59,7 @@ const CommandInfo extract_info = {
     "reported and not kept; existing files are replaced.",
     {
         {'C', "directory", "DIR", "extract below DIR (it must exist)"},
-        {'g', "password", "PASSWORD", "the password of garbled members"},
+        {'g', "password", "PASSWORD", "the password of garbled members (-: ask for it)"},
         {'q', "quiet", nullptr, "no progress line"},
     },
     1,
@@ -300,6 +301,10 @@ public:
     int run()
     {
         std::string error;
+        std::optional<std::string> password = resolve_password(password_, "Password: ");
+        if (!password)
+            return say(nullptr, "no password could be read"), exit_error;
+        password_ = *password;
         if (extracting_) {
             if (!target_.open(directory_, error))
                 return say(nullptr, error), exit_error;
