@@ -3,7 +3,9 @@
 # hash; install-dependencies puts it in deps/). Including this file checks the
 # tarball; add_x86emu_library() then builds it and sets X86EMU_INCLUDE_DIR and
 # X86EMU_LIBRARY as the look-up of the system's library does.
-file(STRINGS ${CMAKE_SOURCE_DIR}/tools/setup/x86emu-source x86emu_settings REGEX "^x86emu_[a-z0-9]+=")
+set(x86emu_source_file ${CMAKE_SOURCE_DIR}/tools/setup/x86emu-source)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${x86emu_source_file})
+file(STRINGS ${x86emu_source_file} x86emu_settings REGEX "^x86emu_[a-z0-9]+=")
 foreach(setting IN LISTS x86emu_settings)
   string(REGEX MATCH "^([a-z0-9_]+)=(.*)$" ignored "${setting}")
   set(${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
