@@ -123,6 +123,36 @@ TEST_P(Install, PutsEveryFileUnderThePrefixBelowDestdir)
               read_text_file(SOURCE_DIR "/man/kovpack.1"));
 }
 
+// The installed kovpack finds the installed stubs for every kind of --sfx, and the
+// Linux self-extractor it makes runs.
+TEST_P(Install, KovpackFindsTheInstalledStubs)
+{
+    const std::string prefix = GetParam();
+    fs::path work = clean_folder(fs::path(prefix).filename().string() + "_sfx");
+    fs::path destdir = work / "destdir";
+    RunResult installed = run(work, {"/usr/bin/env", "DESTDIR=" + destdir.string(), CMAKE_COMMAND, "--install",
+                                     BUILD_TREE, "--prefix", prefix});
+    ASSERT_EQ(installed.exit_code, 0) << installed.output << installed.error_output;
+    const std::string root = destdir.string() + prefix;
+    write_binary_file((work / "README.TXT").string(), "installed\n");
+
+    struct Kind {
+        const char *sfx, *stub;
+    };
+    for (Kind kind : {Kind{"linux", "kovsfxv"}, Kind{"linux-compact", "kovsfx"}, Kind{"dos", "KOVSFXV.EXE"},
+                      Kind{"dos-compact", "KOVSFX.EXE"}}) {
+        SCOPED_TRACE(kind.sfx);
+        std::string output = std::string(kind.sfx) + ".sfx";
+        RunResult made = run(work, {root + "/bin/kovpack", "create", "-q", "--sfx", kind.sfx, output, "README.TXT"});
+        ASSERT_EQ(made.exit_code, 0) << made.output << made.error_output;
+        std::string stub = read_text_file(root + "/lib/kovpack/" + kind.stub);
+        ASSERT_FALSE(stub.empty());
+        EXPECT_EQ(read_text_file((work / output).string()).substr(0, stub.size()), stub);
+    }
+    RunResult tested = run(work, {(work / "linux.sfx").string(), "-t"});
+    EXPECT_EQ(tested.exit_code, 0) << tested.output;
+}
+
 INSTANTIATE_TEST_SUITE_P(Prefixes, Install, testing::Values("/usr/local", "/opt/kovpack"),
                          [](const testing::TestParamInfo<const char *> &info) {
                              return fs::path(info.param).filename().string();
