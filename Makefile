@@ -8,12 +8,15 @@
 #   make bench   benchmarks (figures only)
 #   make fuzz    fuzz the decoder, the header reader, the built-in command line and
 #                list files, each for a bounded time
+#   make install build, then install kovpack, the stubs, the manual page and the
+#                documents under PREFIX (default /usr/local), below DESTDIR if given
+#   make package build, then write build/package/kovpack_VERSION_ARCH.deb
 
 MAKEFLAGS += --no-print-directory
 BUILD_DIR := build/obj-host
 JOBS ?= $(shell nproc)
 
-.PHONY: all build host dos test test-sanitized demo size bench fuzz clean deps
+.PHONY: all build host dos test test-sanitized demo size bench fuzz install package clean deps
 
 all: build
 
@@ -26,6 +29,17 @@ build:
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 host: build
 dos: build
+
+# --- installing (cmake/install.cmake has the layout) ---
+PREFIX ?= /usr/local
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+PACKAGE_DIR := build/package
+package: build
+	@rm -f $(PACKAGE_DIR)/*.deb
+	@cpack --config $(BUILD_DIR)/CPackConfig.cmake -B $(CURDIR)/$(PACKAGE_DIR) > /dev/null
+	@for deb in $(PACKAGE_DIR)/*.deb; do echo "$$deb:"; dpkg-deb -c "$$deb"; done
 
 size: build
 	@tools/dos/size-report $(BUILD_DIR)
