@@ -39,7 +39,6 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/copyri
 # The package (the summary is the first line of the description). The Linux stubs are
 # static and the DOS files are no programs of this system, so kovpack alone gives
 # the dependencies, computed by dpkg-shlibdeps where dpkg-dev is installed.
-set(KOV_PACKAGE_VERSION 1.0 CACHE STRING "version of the kovpack package (kovpack --version)")
 set(KOV_PACKAGE_MAINTAINER "KOV Software <kovpack@kov-software.invalid>" CACHE STRING "maintainer of the kovpack package")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kovpack)

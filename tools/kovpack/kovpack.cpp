@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char *kovpack_version = "1.0";
+constexpr const char *kovpack_version = KOVPACK_VERSION;  // set by the build, as the package's
 
 struct Command {
     const kov::CommandInfo *info;
