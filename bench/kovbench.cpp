@@ -57,6 +57,9 @@ constexpr int pairs = 7;    // runs of each side in a comparison
 
 struct Corpus {
     std::vector<std::string> paths;
+    // What kovpack is given: the folders whole (their files share names, which only
+    // their paths tell apart) and the binaries.
+    std::vector<std::string> inputs;
     std::vector<Bytes> files;
     uint64_t bytes = 0;
     uint64_t text_bytes = 0;
@@ -73,10 +76,12 @@ Corpus load_corpus()
     Corpus c;
     for (const char *root : text_roots) {
         std::vector<std::string> found;
-        if (fs::is_directory(root))
+        if (fs::is_directory(root)) {
+            c.inputs.push_back(root);
             for (const auto &entry : fs::recursive_directory_iterator(root))
                 if (entry.is_regular_file() && !entry.is_symlink())
                     found.push_back(entry.path().string());
+        }
         std::sort(found.begin(), found.end());
         for (const std::string &p : found) {
             c.paths.push_back(p);
@@ -87,6 +92,7 @@ Corpus load_corpus()
     for (const char *b : binaries) {
         std::string p = fs::canonical(b).string();
         c.paths.push_back(p);
+        c.inputs.push_back(p);
         c.files.push_back(read_file(p));
     }
     for (const Bytes &f : c.files)
@@ -466,7 +472,7 @@ int main(int argc, char **argv)
         std::vector<std::string> command = {kovpack, "create"};
         command.insert(command.end(), options.begin(), options.end());
         command.push_back(archive);
-        return seconds([&] { kovpack_good = run_command(command, corpus.paths, "") == 0 && kovpack_good; }, runs);
+        return seconds([&] { kovpack_good = run_command(command, corpus.inputs, "") == 0 && kovpack_good; }, runs);
     };
     double m1_one_seconds, m1_all_seconds;
     uint64_t m1_archive_bytes;
