@@ -5,6 +5,7 @@
 #include "dos/file_services.h"
 #include "dos/format.h"
 #include "dos/text.h"
+#include "extract/extract_member.h"
 #include "full/run_state.h"
 
 uint16_t volume_number;
@@ -50,6 +51,17 @@ void close_carried_member()
     far_put8(volume_carry.carry_path, 0, 0);
     finish_member_file(volume_carry.carry_stream, path, volume_carry.carry_stamp, false, 0);
     volume_carry.carry_stream = nullptr;
+}
+
+void discard_carried_member()
+{
+    if (volume_carry.carry_stream == nullptr)
+        return;
+    char path[current_target_size];
+    far_string_copy_out(path, volume_carry.carry_path, sizeof path);
+    close_stream(volume_carry.carry_stream);
+    volume_carry.carry_stream = nullptr;
+    discard_partial_output(path);
 }
 
 bool abandon_carried_member()

@@ -29,6 +29,9 @@ extern VolumeCarry volume_carry;
 bool carry_waiting();
 // Closes the carried member's file and gives it its stamp; what was written stays.
 void close_carried_member();
+// The run ends early while a member waits for its next part: its file is half
+// written, and goes like any partial member's.
+void discard_carried_member();
 // The carried member gets no further part (the set ended, or the next volume does
 // not continue it): closed and stamped as it is, and reported as incomplete, an
 // error with the CRC error's exit code. A failed member is only forgotten. True

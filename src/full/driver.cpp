@@ -6,6 +6,7 @@
 #include "archive/archive_search.h"
 #include "archive/crc32.h"
 #include "archive/current_header.h"
+#include "archive/volume_state.h"
 #include "archive/volumes.h"
 #include "console/break_handling.h"
 #include "console/critical_error.h"
@@ -73,6 +74,8 @@ void exit_cleanup()
     }
     if (!options.keep_partial && current_target != nullptr && current_target[0] != '\0')
         discard_partial_output(current_target);
+    if (!options.keep_partial)
+        discard_carried_member();
     stream_close_others();
     if (options.quiet)
         reopen_standard_output("CON");

@@ -249,13 +249,22 @@ void add_interrupted_sets(std::vector<Scenario> &list, const ThreeVolumes &set)
                     .files = {{.path = "A.TXT", .content = small_a},
                               {.path = "BIG.DAT", .content = first_part, .stamp = standard_stamp}},
                     .exact_tree = true});
-    // Under -y a missing volume ends the run.
+    // Under -y a missing volume ends the run, and the half-written BIG.DAT goes with
+    // it, unless recover mode keeps what was written.
     list.push_back({.name = "volume_missing_under_y",
                     .archive = set.volumes[0],
                     .args = {"-y"},
                     .output = standard_processing() + set.first_volume() + "\a\nCan't open @DIR@SFX.E01\n",
                     .exit_code = 6,
-                    .setup = {{.path = "SFX.E02", .content = set.volumes[2]}}});
+                    .setup = {{.path = "SFX.E02", .content = set.volumes[2]}},
+                    .files = {{.path = "A.TXT", .content = small_a}, {.path = "BIG.DAT", .absent = true}}});
+    list.push_back({.name = "volume_missing_under_y_recovering",
+                    .archive = set.volumes[0],
+                    .args = {"-y", "-r"},
+                    .output = standard_processing() + set.first_volume() + "\a\nCan't open @DIR@SFX.E01\n",
+                    .exit_code = 6,
+                    .setup = {{.path = "SFX.E02", .content = set.volumes[2]}},
+                    .files = {{.path = "A.TXT", .content = small_a}, {.path = "BIG.DAT", .content = first_part}}});
     // A volume that holds no archive loses BIG.DAT's second part: the member is
     // reported and its third part skipped; the run goes on with the volume after it.
     list.push_back({.name = "volume_holding_no_archive",
@@ -283,7 +292,8 @@ void add_interrupted_sets(std::vector<Scenario> &list, const ThreeVolumes &set)
                     .args = {"-y"},
                     .output = standard_processing() + set.first_volume() + "\a\nInvalid multiple volume file sequence\n",
                     .exit_code = 2,
-                    .setup = set.continuation_files(other, set.volumes[2])});
+                    .setup = set.continuation_files(other, set.volumes[2]),
+                    .files = {{.path = "A.TXT", .content = small_a}, {.path = "BIG.DAT", .absent = true}}});
 }
 
 // A part that fails its check ends its member: the file is deleted, and the later
