@@ -88,6 +88,17 @@ void InputSegments::check_unchanged()
     struct stat info;
     if (fstat(fd_, &info) != 0 || !(identity_of(info) == identity_))
         changed();
+    // Nothing past the size it had: a file that grew, or one whose size says nothing
+    // (of a kernel's file system), is not taken for shorter than it is.
+    uint8_t past;
+    ssize_t got;
+    do
+        got = ::pread(fd_, &past, 1, off_t(identity_.size));
+    while (got < 0 && errno == EINTR);
+    if (got < 0)
+        throw std::runtime_error("can't read " + path_ + ": " + std::strerror(errno));
+    if (got > 0)
+        changed();
 }
 
 void InputSegments::changed()

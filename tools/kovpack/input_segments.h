@@ -47,7 +47,8 @@ public:
 
     // Reads length bytes at offset into out (no history, no CRC); throws when short.
     void read_at(uint64_t offset, uint8_t *out, size_t length);
-    // Throws when the file no longer looks as it did when opened.
+    // Throws when the file no longer looks as it did when opened, or holds more than
+    // its size then.
     void check_unchanged();
 
 private:
