@@ -17,7 +17,6 @@
 
 #include "atomic_output.h"
 #include "command_line_check.h"
-#include "compressor.h"
 #include "dos_names.h"
 #include "input_tree.h"
 #include "member_encryption.h"

@@ -31,6 +31,9 @@ public:
     SegmentPool(const SegmentPool &) = delete;
     SegmentPool &operator=(const SegmentPool &) = delete;
 
+    // Threads that compress (1 when the caller's thread does).
+    unsigned threads() const { return workers_.empty() ? 1u : unsigned(workers_.size()); }
+
     std::shared_ptr<Job> submit(std::vector<uint8_t> window, size_t history, const CompressOptions &options);
     // Until job is done; its bits are then in job.bits.
     void wait(Job &job);

@@ -3,6 +3,7 @@
 // writes the segments' bits in order, member after member.
 #include "streamed_members.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <stdexcept>
@@ -60,7 +61,9 @@ public:
                    MemberEncryption *encryption, const StreamProgress &progress)
         : out_(out), entries_(entries), settings_(settings), encryption_(encryption), progress_(progress),
           pool_(settings.threads), options_(member_options(settings.method, encryption != nullptr)),
-          reads_(entries.size())
+          reads_(entries.size()),
+          // Two segments a thread keep every thread busy; more would only take memory.
+          read_limit_(std::min(settings.bytes_in_flight, size_t(2) * pool_.threads() * segment_bytes))
     {
     }
 
@@ -83,7 +86,7 @@ private:
     // queued reach the bound.
     void read_ahead()
     {
-        while (reader_ < entries_.size() && (queue_.empty() || queued_bytes_ < settings_.bytes_in_flight)) {
+        while (reader_ < entries_.size() && (queue_.empty() || queued_bytes_ < read_limit_)) {
             if (!compressed(reader_)) {
                 ++reader_;
                 continue;
@@ -209,6 +212,7 @@ private:
     SegmentPool pool_;
     CompressOptions options_;
     std::vector<FirstRead> reads_;
+    size_t read_limit_;
     std::deque<Queued> queue_;
     size_t queued_bytes_ = 0;
     size_t reader_ = 0;
