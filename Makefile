@@ -74,6 +74,8 @@ bench:
 	@echo
 	@bench/dos-timing $(BENCH_DIR)/host/kovpack $(BENCH_DIR)/dos/KOVSFXV.EXE $(BENCH_DIR)/dos-timing $(BENCH_RESULTS)
 	@echo
+	@bench/create-memory $(BENCH_DIR)/host/kovpack $(BENCH_DIR)/create-memory $(BENCH_RESULTS)
+	@echo
 	@echo "Figures: $(BENCH_RESULTS)"
 
 FUZZ_DIR := build/obj-fuzz

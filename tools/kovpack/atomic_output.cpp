@@ -110,7 +110,7 @@ bool AtomicFile::open_at(int folder, const std::string &name, const std::string 
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".kovpack-%d-%u", int(getpid()), sequence++);
         std::string temporary = folder_of(name) + "." + base_of(name) + suffix;
-        int fd = openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        int fd = openat(folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             fd_ = fd;
             temporary_ = temporary;

@@ -11,18 +11,27 @@ namespace kov {
 
 size_t segment_count(size_t size) { return (size + segment_bytes - 1) / segment_bytes; }
 
+lz::BitString compress_window(const uint8_t *window, size_t history, size_t length, const CompressOptions &options)
+{
+    // The parsers look no farther back than the format's window: more history is dropped,
+    // so that positions stay small and equal wherever the window came from.
+    size_t kept = std::min<size_t>(history, lz::window_size);
+    const uint8_t *data = window + (history - kept);
+    uint32_t limit = std::min<uint32_t>(options.block_symbols, lz::max_block_symbols);
+    lz::BitWriter out;
+    if (options.method <= 1)
+        lz::parse_optimal(data, kept, kept + length, limit, out);
+    else
+        lz::parse_with_chains(data, kept, kept + length, options.method == 2 ? lz::lazy_effort : lz::greedy_effort,
+                              limit, out);
+    return out.take();
+}
+
 lz::BitString compress_segment(const uint8_t *data, size_t size, size_t index, const CompressOptions &options)
 {
     size_t begin = index * segment_bytes;
     size_t end = std::min(size, begin + segment_bytes);
-    uint32_t limit = std::min<uint32_t>(options.block_symbols, lz::max_block_symbols);
-    lz::BitWriter out;
-    if (options.method <= 1)
-        lz::parse_optimal(data, begin, end, limit, out);
-    else
-        lz::parse_with_chains(data, begin, end, options.method == 2 ? lz::lazy_effort : lz::greedy_effort, limit,
-                              out);
-    return out.take();
+    return compress_window(data, begin, end - begin, options);
 }
 
 Bytes join_segments(std::vector<lz::BitString> segments, const CompressOptions &options)

@@ -30,6 +30,10 @@ constexpr size_t segment_bytes = size_t(1) << 20;
 
 // Segments of data of size bytes (0 for empty data).
 size_t segment_count(size_t size);
+// The bits of window[history, history + length), its matches reaching back into the
+// history before it (no farther than the format's window). A segment coded from a
+// copy of itself and its history gives the bits it gives in place.
+lz::BitString compress_window(const uint8_t *window, size_t history, size_t length, const CompressOptions &options);
 // The bits of segment index of data.
 lz::BitString compress_segment(const uint8_t *data, size_t size, size_t index, const CompressOptions &options);
 // The compressed stream made of the segments' bits, in order.

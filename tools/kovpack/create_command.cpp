@@ -4,6 +4,7 @@
 #include "commands.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,13 +17,13 @@
 
 #include "atomic_output.h"
 #include "command_line_check.h"
-#include "compressor.h"
 #include "dos_names.h"
 #include "input_tree.h"
 #include "member_encryption.h"
-#include "parallel_packer.h"
 #include "password_input.h"
 #include "progress_line.h"
+#include "streamed_members.h"
+#include "streamed_volumes.h"
 #include "seal.h"
 #include "stub_locator.h"
 #include "volume_split.h"
@@ -310,42 +311,14 @@ bool is_text(const std::string &name, const CreateSettings &settings)
     return false;
 }
 
-// A member as compressed, garbled if the options say so.
-MemberSpec encrypt_part(MemberSpec member, const CreateSettings &settings, MemberEncryption &encryption)
-{
-    if (member.file_type != type_directory && !settings.password.empty()) {
-        if (!member.file_crc)
-            member.file_crc = crc32_of(member.data);
-        member.flags |= flag_garbled;
-        encryption.encrypt(member);
-    }
-    return member;
-}
-
-// A run of a member's content as stored: compressed and garbled as the options say.
-MemberSpec encode_part(const MemberSpec &fields, const Bytes &run, const CreateSettings &settings,
-                       MemberEncryption &encryption)
-{
-    MemberSpec member = fields;
-    member.data = run;
-    if (member.file_type == type_directory)
-        return member;
-    if (settings.method != 0) {
-        MemberSpec packed = compressed_member(member.name, run, settings.method, !settings.password.empty());
-        member.method = packed.method;
-        member.original_size = packed.original_size;
-        member.file_crc = packed.file_crc;
-        member.data = std::move(packed.data);
-    }
-    return encrypt_part(std::move(member), settings, encryption);
-}
-
-bool build_members(const CollectedInputs &inputs, const StoredNames &names, const CreateSettings &settings,
-                   std::vector<SplitMember> &members)
+// The members in archive order: header fields, and the file each one's content comes
+// from. Sizes the format cannot hold are refused here, before anything is written.
+bool list_members(const CollectedInputs &inputs, const StoredNames &names, const CreateSettings &settings,
+                  std::vector<StreamedEntry> &members)
 {
     for (size_t i = 0; i < inputs.entries.size(); ++i) {
         const InputEntry &entry = inputs.entries[i];
-        SplitMember member;
+        StreamedEntry member;
         MemberSpec &fields = member.fields;
         fields.name = names.names[i];
         fields.comment = names.long_names[i];
@@ -357,16 +330,41 @@ bool build_members(const CollectedInputs &inputs, const StoredNames &names, cons
         if (entry.directory) {
             fields.file_type = type_directory;
         } else {
-            std::string error;
-            if (!read_whole_file(entry.source, member.content, error))
-                return fail(error);
-            if (member.content.size() > 0xFFFFFFFFu)
-                return fail(entry.source + ": larger than 4 GB, which the format cannot hold");
+            std::string problem = member_size_problem(entry.source, entry.size);
+            if (!problem.empty())
+                return fail(problem);
+            member.source = entry.source;
             fields.file_type = is_text(entry.parts.back(), settings) ? type_text : type_binary;
         }
         members.push_back(std::move(member));
     }
     return true;
+}
+
+// The volumes of a set, each a file of its own, in the order they are named.
+class VolumeFiles {
+public:
+    VolumeFiles(std::vector<AtomicFile> &files, std::string first_name) : files_(files), name_(std::move(first_name)) {}
+    ArchiveOutput open_next()
+    {
+        std::string error;
+        files_.emplace_back();
+        if (!files_.back().open(name_, error))
+            throw std::runtime_error(error);
+        ArchiveOutput out(files_.back().descriptor(), name_);
+        name_ = next_volume_name(name_);
+        return out;
+    }
+
+private:
+    std::vector<AtomicFile> &files_;
+    std::string name_;
+};
+
+void write_end_marker(ArchiveOutput &out)
+{
+    const uint8_t end[4] = {header_id_low, header_id_high, 0, 0};
+    out.write(end, sizeof end);
 }
 
 int create(const ParsedCommand &command)
@@ -404,68 +402,53 @@ int create(const ParsedCommand &command)
     }
     main.created = main.modified = newest;
 
-    Bytes stub;
-    if (!settings.stub_path.empty() && !read_whole_file(settings.stub_path, stub, error))
-        return fail(error), exit_error;
-    std::vector<SplitMember> members;
-    if (!build_members(inputs, names, settings, members))
+    uint64_t stub_size = 0;
+    if (!settings.stub_path.empty()) {
+        struct stat info;
+        if (::stat(settings.stub_path.c_str(), &info) != 0)
+            return fail("can't read " + settings.stub_path + ": " + std::strerror(errno)), exit_error;
+        stub_size = uint64_t(info.st_size);
+    }
+    std::vector<StreamedEntry> members;
+    if (!list_members(inputs, names, settings, members))
         return exit_error;
 
     install_output_cleanup();
-    std::vector<Bytes> volumes;
+    std::vector<AtomicFile> files;
     try {
         MemberEncryption encryption(settings.password, settings.module);
-        if (!settings.password.empty())
+        MemberEncryption *garbling = settings.password.empty() ? nullptr : &encryption;
+        if (garbling)
             main.host_data = encryption.version();
         ProgressLine progress(total, !settings.quiet);
-        uint64_t done = 0;
-        auto encode = [&](const MemberSpec &fields, const Bytes &run) {
-            MemberSpec part = encode_part(fields, run, settings, encryption);
-            done += run.size();
-            progress.update(done);
-            return part;
-        };
+        StreamProgress report = [&](uint64_t done) { progress.update(done); };
+        VolumeFiles volumes(files, settings.output);
         if (settings.volume_size) {
-            VolumeLayout layout{*settings.volume_size, stub.size(),
+            VolumeLayout layout{*settings.volume_size, size_t(stub_size),
                                 settings.seal_text ? size_t(envelope_block_size) : 0};
-            volumes = split_into_volumes(main, members, encode, layout);
+            VolumeSettings volume_settings{settings.method, settings.stub_path, settings.seal_text};
+            write_volumes(main, members, layout, volume_settings, garbling, report,
+                          [&] { return volumes.open_next(); });
         } else {
-            ArchiveBuilder builder(main);
-            ParallelPacker packer(settings.threads, [&](MemberSpec &&member) {
-                done += member.original_size.value_or(uint32_t(member.data.size()));
-                progress.update(done);
-                builder.add(encrypt_part(std::move(member), settings, encryption));
-            });
-            for (SplitMember &member : members) {
-                MemberSpec fields = std::move(member.fields);
-                fields.data = std::move(member.content);
-                uint8_t method = fields.file_type == type_directory ? 0 : settings.method;
-                packer.add(std::move(fields), method, !settings.password.empty());
-            }
-            packer.finish();
-            volumes.push_back(builder.finish());
-        }
-        // Sealing comes last, for each volume on its own, and covers every byte
-        // before the envelope, the stub's too.
-        for (size_t v = 0; v < volumes.size(); ++v) {
-            if (v == 0 && !stub.empty())
-                volumes[v].insert(volumes[v].begin(), stub.begin(), stub.end());
+            ArchiveOutput out = volumes.open_next();
+            if (!settings.stub_path.empty())
+                out.append_file(settings.stub_path);
+            uint64_t archive_start = out.size();
+            Bytes main_record = header_record(basic_header(main));
+            out.write(main_record.data(), main_record.size());
+            StreamSettings stream{settings.method, settings.threads};
+            write_members(out, members, stream, garbling, report);
+            write_end_marker(out);
+            // Sealing comes last and covers every byte before the envelope, the stub's too.
             if (settings.seal_text)
-                seal_file(volumes[v], v == 0 ? stub.size() : 0, *settings.seal_text);
+                seal_output(out, archive_start, *settings.seal_text);
         }
     } catch (const std::exception &failure) {
         return fail(settings.output + ": " + failure.what()), exit_error;
     }
 
-    std::vector<AtomicFile> files(volumes.size());
-    std::string name = settings.output;
-    for (size_t v = 0; v < volumes.size(); ++v) {
-        if (!files[v].open(name, error) || !files[v].write(volumes[v].data(), volumes[v].size(), error))
-            return fail(error), exit_error;
-        name = next_volume_name(name);
-    }
     // The first file of a self-extractor runs; the volumes after it are data.
-    if (!commit_all(files, stub.empty() ? 0644 : 0755, 0644, error))
+    if (!commit_all(files, settings.stub_path.empty() ? 0644 : 0755, 0644, error))
         return fail(error), exit_error;
     return inputs.warnings.empty() && settings.warnings == 0 ? exit_done : exit_warnings;
 }

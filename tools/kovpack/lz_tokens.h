@@ -76,6 +76,14 @@ public:
             put(more.bytes[whole] >> (8 - rest), rest);
     }
     uint64_t bit_count() const { return uint64_t(out_.size()) * 8 + pending_; }
+    // Hands over the whole bytes so far; the bits of a last partial byte stay.
+    std::vector<uint8_t> take_whole_bytes()
+    {
+        flush_bytes();
+        std::vector<uint8_t> whole;
+        whole.swap(out_);
+        return whole;
+    }
     // The bits so far, the last byte padded.
     BitString take()
     {

@@ -70,7 +70,7 @@ uint16_t ModuleCipher::start(const std::string &password, uint32_t stamp, uint8_
 void ModuleCipher::encrypt(uint8_t *data, size_t size)
 {
     while (size > 0) {
-        uint16_t piece = uint16_t(std::min<size_t>(size, 0xFFF0));
+        uint16_t piece = uint16_t(std::min<size_t>(size, module_piece));
         call(crypt_encrypt, nullptr, data, piece);
         data += piece;
         size -= piece;
@@ -92,13 +92,32 @@ MemberEncryption::MemberEncryption(std::string password, const std::string &modu
 
 void MemberEncryption::encrypt(MemberSpec &member)
 {
-    if (!module_) {
-        garble(member.data, password_, member.password_modifier);
+    member.password_modifier = take_modifier(member.password_modifier);
+    begin(member.stamp, member.password_modifier);
+    encrypt(member.data.data(), member.data.size());
+}
+
+uint8_t MemberEncryption::take_modifier(uint8_t own) { return module_ ? next_modifier_++ : own; }
+
+void MemberEncryption::begin(uint32_t stamp, uint8_t modifier)
+{
+    modifier_ = modifier;
+    garble_position_ = 0;
+    if (module_)
+        module_->start(password_, stamp, modifier);
+}
+
+void MemberEncryption::encrypt(uint8_t *data, size_t size)
+{
+    if (module_) {
+        module_->encrypt(data, size);
         return;
     }
-    member.password_modifier = next_modifier_++;
-    module_->start(password_, member.stamp, member.password_modifier);
-    module_->encrypt(member.data.data(), member.data.size());
+    for (size_t i = 0; i < size; ++i) {
+        data[i] ^= uint8_t(modifier_ + uint8_t(password_[garble_position_]));
+        if (++garble_position_ == password_.size())
+            garble_position_ = 0;
+    }
 }
 
 }  // namespace kov

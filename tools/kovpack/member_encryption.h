@@ -18,8 +18,10 @@ public:
     explicit ModuleCipher(const std::string &path);
     // Function 1: keys the module; returns its encryption version.
     uint16_t start(const std::string &password, uint32_t stamp, uint8_t modifier);
-    // Function 2: encrypts data in place, continuing the key stream.
+    // Function 2: encrypts data in place, continuing the key stream, in calls of at
+    // most module_piece bytes.
     void encrypt(uint8_t *data, size_t size);
+    static constexpr size_t module_piece = 0xFFF0;
 
 private:
     uint16_t call(uint16_t function, void *password, uint8_t *data, uint16_t count);
@@ -42,11 +44,23 @@ public:
     // own (its sequence number), so that members of equal stamps get different keys.
     void encrypt(MemberSpec &member);
 
+    // The same in pieces, for data that is never held whole. take_modifier gives the
+    // modifier encrypt would give a member whose own is given (and counts it).
+    uint8_t take_modifier(uint8_t own);
+    // Starts the key stream of a member (again, to write its data a second time).
+    void begin(uint32_t stamp, uint8_t modifier);
+    // Continues the key stream over data. Pieces that are whole multiples of
+    // piece_bytes() give the bytes one call over all of them gives.
+    void encrypt(uint8_t *data, size_t size);
+    size_t piece_bytes() const { return module_ ? ModuleCipher::module_piece : 1; }
+
 private:
     std::string password_;
     std::unique_ptr<ModuleCipher> module_;
     uint16_t version_ = 1;
     uint8_t next_modifier_ = 0;
+    uint8_t modifier_ = 0;
+    size_t garble_position_ = 0;
 };
 
 }  // namespace kov

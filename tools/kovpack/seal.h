@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "archive_output.h"
 #include "archive_writer.h"
 #include "crypt/envelope.h"
 #include "crypt/envelope_digest.h"
@@ -29,6 +30,8 @@ std::string seal_text_problem(const std::string &text);
 // throws std::runtime_error when the text does not fit, the main header is not there
 // or the file is sealed already.
 uint32_t seal_file(Bytes &file, size_t archive_start, const std::string &text);
+// The same for a file as written, read back from it: nothing of it is held.
+uint32_t seal_output(ArchiveOutput &file, uint64_t archive_start, const std::string &text);
 
 // The digest of a text as the envelope takes it (up to its first NUL, at most 76 bytes).
 EnvelopeDigest text_digest(const std::string &text);

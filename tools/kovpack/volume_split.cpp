@@ -7,8 +7,6 @@ namespace kov {
 
 namespace {
 
-constexpr size_t end_marker_size = 4;
-constexpr size_t max_volumes = 101;  // the first file, then 01 to 99 and 00
 
 class VolumeWriter {
 public:
@@ -37,8 +35,7 @@ public:
     void next_volume(bool more)
     {
         if (volumes_.size() == max_volumes)
-            throw std::runtime_error("the set needs more than " + std::to_string(max_volumes) +
-                                     " volumes, more than the volume names can number");
+            throw std::runtime_error(too_many_volumes());
         ArchiveBuilder builder(main_);
         if (more)
             builder.main.flags |= flag_volume;
@@ -59,6 +56,13 @@ private:
     std::vector<Bytes> volumes_;
 };
 
+}  // namespace
+
+std::string too_many_volumes()
+{
+    return "the set needs more than " + std::to_string(max_volumes) + " volumes, more than the volume names can number";
+}
+
 MemberSpec part_fields(const MemberSpec &fields, size_t offset, bool more)
 {
     MemberSpec part = fields;
@@ -73,6 +77,24 @@ MemberSpec part_fields(const MemberSpec &fields, size_t offset, bool more)
 }
 
 size_t record_size(const MemberSpec &part) { return header_record(basic_header(part), part.extended_headers).size(); }
+
+void check_volume_layout(const MainHeaderSpec &main, const std::vector<const MemberSpec *> &fields,
+                         const VolumeLayout &layout)
+{
+    // Every volume must hold at least one header and a byte of data, the first one
+    // after the stub.
+    size_t largest_header = 0;
+    for (const MemberSpec *member : fields)
+        largest_header = std::max(largest_header, record_size(part_fields(*member, 1, true)));
+    size_t main_record = header_record(basic_header(main)).size();
+    size_t needed = layout.first_prefix + main_record + end_marker_size + layout.reserve + largest_header + 1;
+    if (layout.volume_size < needed)
+        throw std::runtime_error("a volume size of " + std::to_string(layout.volume_size) +
+                                 " bytes cannot hold the stub and one header: at least " + std::to_string(needed) +
+                                 " bytes are needed");
+}
+
+namespace {
 
 Bytes run_of(const Bytes &content, size_t offset, size_t length)
 {
@@ -151,16 +173,10 @@ std::vector<Bytes> split_into_volumes(const MainHeaderSpec &main, const std::vec
                                       const PartEncoder &encode, const VolumeLayout &layout)
 {
     VolumeWriter writer(main, layout);
-    // Every volume must hold at least one header and a byte of data, the first one
-    // after the stub.
-    size_t largest_header = 0;
+    std::vector<const MemberSpec *> fields;
     for (const SplitMember &member : members)
-        largest_header = std::max(largest_header, record_size(part_fields(member.fields, 1, true)));
-    size_t needed = layout.first_prefix + writer.main_record() + end_marker_size + layout.reserve + largest_header + 1;
-    if (layout.volume_size < needed)
-        throw std::runtime_error("a volume size of " + std::to_string(layout.volume_size) +
-                                 " bytes cannot hold the stub and one header: at least " + std::to_string(needed) +
-                                 " bytes are needed");
+        fields.push_back(&member.fields);
+    check_volume_layout(main, fields, layout);
 
     for (const SplitMember &member : members) {
         size_t offset = 0;

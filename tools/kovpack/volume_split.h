@@ -48,6 +48,20 @@ std::string next_volume_name(const std::string &path);
 std::vector<Bytes> split_into_volumes(const MainHeaderSpec &main, const std::vector<SplitMember> &members,
                                       const PartEncoder &encode, const VolumeLayout &layout);
 
+constexpr size_t end_marker_size = 4;
+constexpr size_t max_volumes = 101;  // the first file, then 01 to 99 and 00
+
+// The message for a set that needs more than max_volumes.
+std::string too_many_volumes();
+// The header fields of the part of a member whose run starts at offset; more: another
+// part follows in the next volume.
+MemberSpec part_fields(const MemberSpec &fields, size_t offset, bool more);
+size_t record_size(const MemberSpec &part);
+// Throws std::runtime_error when a volume of the layout cannot hold the stub, the main
+// header, the end and the largest part header with a byte of data.
+void check_volume_layout(const MainHeaderSpec &main, const std::vector<const MemberSpec *> &fields,
+                         const VolumeLayout &layout);
+
 // The encoder of stored members: the run as it is.
 MemberSpec stored_part(const MemberSpec &fields, const Bytes &run);
 

@@ -1,0 +1,380 @@
+// streamed_volumes.cpp -- the splitter's search for the longest part that fits,
+// asked of a planner that knows each length's encoded size without encoding it all.
+#include "streamed_volumes.h"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+#include "compressor.h"
+#include "seal.h"
+
+namespace kov {
+
+namespace {
+
+// Where the stream stands after the first k whole segments of a run.
+struct Boundary {
+    uint64_t bits = 0;
+    int64_t last_one = -1;  // the last bit set so far, -1 for none
+    uint8_t partial = 0;    // the bits of the last, unfinished byte (high bits first)
+};
+
+int64_t last_set_bit(const uint8_t *bytes, size_t size, uint64_t first_bit)
+{
+    for (size_t i = size; i-- > 0;)
+        if (bytes[i] != 0)
+            return int64_t(first_bit + i * 8 + 7 - unsigned(__builtin_ctz(bytes[i])));
+    return -1;
+}
+
+// The part of a run of a member's content [offset, offset + run) at any length:
+// its encoded size (method, stored when that is not smaller, as compressed_member
+// chooses) and, once a length is chosen, its data at data_at of the volume.
+class PartPlanner {
+public:
+    // limit: the most data bytes the part may have; above it a size need not be exact.
+    PartPlanner(InputSegments &input, uint64_t offset, uint64_t run, const CompressOptions *options,
+                ArchiveOutput &out, uint64_t data_at, uint64_t limit)
+        : input_(input), offset_(offset), run_(run), options_(options), out_(out), data_at_(data_at), limit_(limit),
+          boundaries_(1)
+    {
+        input_.start(offset_, run_);
+    }
+
+    // The data size of the part of length bytes; nothing when it is above the limit.
+    std::optional<uint64_t> size(uint64_t length)
+    {
+        std::optional<uint64_t> found = measure(length);
+        if (found && *found > limit_)
+            return std::nullopt;
+        return found;
+    }
+
+    // Writes the data of the part of length bytes (a length size() found within the
+    // limit, the last one asked); returns its method, with the run's CRC-32 in crc.
+    uint8_t write(uint64_t length, uint32_t &crc)
+    {
+        std::optional<uint64_t> packed = length == 0 || !options_ ? std::nullopt : measure(length);
+        if (!packed || *packed >= length) {
+            out_.truncate(data_at_);
+            MemberDataWriter writer(out_, nullptr);
+            crc = copy_stored(input_, offset_, length, writer, [](uint64_t) {}, 0);
+            return 0;
+        }
+        uint64_t whole = length / segment_bytes;
+        const Boundary &at = boundaries_[whole];
+        out_.truncate(data_at_ + at.bits / 8);
+        lz::BitWriter tail;
+        if (unsigned held = unsigned(at.bits % 8))
+            tail.put(at.partial >> (8 - held), held);
+        if (length % segment_bytes != 0)
+            tail.append(measured_bits_);
+        std::vector<uint8_t> bytes = tail.finish();
+        out_.write(bytes.data(), bytes.size());
+        out_.truncate(data_at_ + *packed);
+        input_.start(offset_, length);
+        while (input_.next(segment_bytes)) {
+        }
+        crc = input_.crc();
+        return uint8_t(options_->method);
+    }
+
+private:
+    std::optional<uint64_t> measure(uint64_t length)
+    {
+        if (!options_ || length == 0)
+            return length;
+        uint64_t whole = length / segment_bytes;
+        if (!reach(whole))
+            return std::nullopt;
+        const Boundary &at = boundaries_[whole];
+        uint64_t bits = at.bits;
+        int64_t last_one = at.last_one;
+        if (uint64_t rest = length % segment_bytes) {
+            if (measured_length_ != length) {
+                uint64_t begin = whole * segment_bytes;
+                size_t history = size_t(std::min<uint64_t>(begin, lz::window_size));
+                std::vector<uint8_t> window(history + size_t(rest));
+                input_.read_at(offset_ + begin - history, window.data(), window.size());
+                measured_bits_ = compress_window(window.data(), history, size_t(rest), *options_);
+                measured_length_ = length;
+            }
+            int64_t in_tail = last_set_bit(measured_bits_.bytes.data(), measured_bits_.bytes.size(), bits);
+            if (in_tail >= 0)
+                last_one = in_tail;
+            bits += measured_bits_.bits;
+        }
+        uint64_t packed = options_->trim_trailing_zeros ? uint64_t(last_one + 1 + 7) / 8 : (bits + 7) / 8;
+        return packed >= length ? length : packed;
+    }
+
+    // Codes whole segments up to the first whole ones; false when the part is known to
+    // be above the limit from there on.
+    bool reach(uint64_t whole)
+    {
+        while (boundaries_.size() <= whole) {
+            if (above_from_ != 0 && boundaries_.size() - 1 >= above_from_)
+                return false;
+            input_.next(segment_bytes);
+            lz::BitString bits = compress_window(input_.window(), input_.history(), input_.length(), *options_);
+            const Boundary &last = boundaries_.back();
+            Boundary next;
+            // The unfinished byte of the stream so far, then this segment's bits.
+            lz::BitWriter stream;
+            if (unsigned held = unsigned(last.bits % 8))
+                stream.put(last.partial >> (8 - held), held);
+            stream.append(bits);
+            std::vector<uint8_t> bytes = stream.take_whole_bytes();
+            uint64_t first_byte = last.bits / 8;
+            out_.write_at(data_at_ + first_byte, bytes.data(), bytes.size());
+            next.bits = last.bits + bits.bits;
+            next.last_one = last.last_one;
+            int64_t in_bytes = last_set_bit(bytes.data(), bytes.size(), first_byte * 8);
+            if (in_bytes >= 0)
+                next.last_one = in_bytes;
+            std::vector<uint8_t> rest = stream.finish();
+            next.partial = rest.empty() ? 0 : rest[0];
+            int64_t in_rest = rest.empty() ? -1 : last_set_bit(rest.data(), 1, (first_byte + bytes.size()) * 8);
+            if (in_rest >= 0)
+                next.last_one = in_rest;
+            boundaries_.push_back(next);
+            // Every longer part is at least this long, or its whole length when stored.
+            uint64_t reached = (boundaries_.size() - 1) * segment_bytes;
+            uint64_t least = options_->trim_trailing_zeros ? uint64_t(next.last_one + 1 + 7) / 8 : (next.bits + 7) / 8;
+            if (std::min(least, reached) > limit_ && above_from_ == 0)
+                above_from_ = boundaries_.size() - 1;
+        }
+        return true;
+    }
+
+    InputSegments &input_;
+    uint64_t offset_;
+    uint64_t run_;
+    const CompressOptions *options_;
+    ArchiveOutput &out_;
+    uint64_t data_at_;
+    uint64_t limit_;
+    std::vector<Boundary> boundaries_;
+    uint64_t above_from_ = 0;  // whole segments from which every part is above the limit (0: none known)
+    lz::BitString measured_bits_;
+    uint64_t measured_length_ = 0;
+};
+
+class VolumeSet {
+public:
+    VolumeSet(const MainHeaderSpec &main, const VolumeLayout &layout, const VolumeSettings &settings,
+              const OpenVolume &open_volume)
+        : main_(main), layout_(layout), settings_(settings), open_volume_(open_volume),
+          main_record_(header_record(basic_header(main)).size())
+    {
+        open();
+    }
+
+    ArchiveOutput &out() { return *out_; }
+    uint64_t room() const
+    {
+        uint64_t taken = prefix() + main_record_ + body() + end_marker_size + layout_.reserve;
+        return taken >= layout_.volume_size ? 0 : layout_.volume_size - taken;
+    }
+    bool empty() const { return body() == 0; }
+
+    // Closes the volume being filled; more says whether another follows.
+    void next_volume(bool more)
+    {
+        if (closed_ == max_volumes)
+            throw std::runtime_error(too_many_volumes());
+        if (more) {
+            MainHeaderSpec continued = main_;
+            continued.flags |= flag_volume;
+            Bytes record = header_record(basic_header(continued));
+            out_->write_at(archive_start_, record.data(), record.size());
+        }
+        const uint8_t end[4] = {header_id_low, header_id_high, 0, 0};
+        out_->write(end, sizeof end);
+        if (settings_.seal_text)
+            seal_output(*out_, archive_start_, *settings_.seal_text);
+        ++closed_;
+        if (more)
+            open();
+    }
+
+private:
+    void open()
+    {
+        out_ = std::make_unique<ArchiveOutput>(open_volume_());
+        if (closed_ == 0 && !settings_.stub_path.empty())
+            out_->append_file(settings_.stub_path);
+        archive_start_ = out_->size();
+        Bytes record = header_record(basic_header(main_));
+        out_->write(record.data(), record.size());
+        body_start_ = out_->size();
+    }
+    uint64_t prefix() const { return closed_ == 0 ? layout_.first_prefix : 0; }
+    uint64_t body() const { return out_->size() - body_start_; }
+
+    const MainHeaderSpec &main_;
+    const VolumeLayout &layout_;
+    const VolumeSettings &settings_;
+    const OpenVolume &open_volume_;
+    size_t main_record_;
+    std::unique_ptr<ArchiveOutput> out_;
+    uint64_t archive_start_ = 0;
+    uint64_t body_start_ = 0;
+    size_t closed_ = 0;
+};
+
+// Garbles the data of a part in place, read back from the volume.
+void encrypt_in_place(ArchiveOutput &out, uint64_t from, uint64_t to, MemberEncryption &encryption)
+{
+    std::vector<uint8_t> piece(encryption.piece_bytes() * std::max<size_t>(1, (size_t(1) << 16) / encryption.piece_bytes()));
+    for (uint64_t at = from; at < to;) {
+        size_t count = size_t(std::min<uint64_t>(piece.size(), to - at));
+        out.read_at(at, piece.data(), count);
+        encryption.encrypt(piece.data(), count);
+        out.write_at(at, piece.data(), count);
+        at += count;
+    }
+}
+
+class VolumeSplitter {
+public:
+    VolumeSplitter(VolumeSet &set, const VolumeSettings &settings, MemberEncryption *encryption,
+                   const StreamProgress &progress)
+        : set_(set), options_(member_options(settings.method, encryption != nullptr)),
+          compressing_(settings.method != 0), encryption_(encryption), progress_(progress)
+    {
+    }
+
+    void add(const StreamedEntry &member)
+    {
+        std::unique_ptr<InputSegments> input;
+        uint64_t size = 0;
+        if (member.fields.file_type != type_directory) {
+            input = std::make_unique<InputSegments>();
+            input->open(member.source);
+            size = input->identity().size;
+            std::string problem = member_size_problem(member.source, size);
+            if (!problem.empty())
+                throw std::runtime_error(problem);
+        }
+        uint64_t offset = 0;
+        for (;;) {
+            uint64_t record_at = set_.out().size();
+            MemberSpec whole_fields = part_fields(member.fields, size_t(offset), false);
+            uint64_t record = record_size(whole_fields);
+            uint64_t room = set_.room();
+            if (!input) {
+                if (record <= room) {
+                    Bytes bytes = member_record(whole_fields);
+                    set_.out().write(bytes.data(), bytes.size());
+                    break;
+                }
+                if (set_.empty())
+                    throw std::runtime_error("a part of " + member.fields.name + " does not fit an empty volume");
+                set_.next_volume(true);
+                continue;
+            }
+            // The planner may write past the room while it measures: the volume is cut
+            // back to the part chosen.
+            set_.out().write(Bytes(record).data(), record);
+            uint64_t data_at = record_at + record;
+            uint64_t limit = room >= record ? room - record : 0;
+            bool no_room = room < record;
+            PartPlanner planner(*input, offset, size - offset, compressing_ ? &options_ : nullptr, set_.out(),
+                                data_at, limit);
+            auto fits = [&](uint64_t length) { return !no_room && planner.size(length).has_value(); };
+            uint8_t modifier = take_modifier(member.fields);
+            if (fits(size - offset)) {
+                write_part(planner, whole_fields, size - offset, modifier, record_at, data_at);
+                progress_(done_ += size - offset);
+                break;
+            }
+            // The longest run that fits, found as the in-memory splitter finds it.
+            uint64_t length = 0;
+            if (offset < size) {
+                uint64_t low = 0, high = size - offset - 1;
+                uint8_t found_modifier = 0;
+                while (low < high) {
+                    uint64_t middle = low + (high - low + 1) / 2;
+                    uint8_t probe_modifier = take_modifier(member.fields);
+                    if (fits(middle)) {
+                        low = middle;
+                        found_modifier = probe_modifier;
+                    } else {
+                        high = middle - 1;
+                    }
+                }
+                length = low;
+                if (length > 0) {
+                    write_part(planner, part_fields(member.fields, size_t(offset), true), length, found_modifier,
+                               record_at, data_at);
+                    progress_(done_ += length);
+                }
+            }
+            if (length == 0) {
+                set_.out().truncate(record_at);
+                if (set_.empty())
+                    throw std::runtime_error("a part of " + member.fields.name + " does not fit an empty volume");
+                set_.next_volume(true);
+                continue;
+            }
+            offset += length;
+            set_.next_volume(true);
+        }
+        if (input)
+            input->check_unchanged();
+    }
+
+private:
+    // The modifier each encoding of a part of a file takes, used or not.
+    uint8_t take_modifier(const MemberSpec &fields)
+    {
+        return encryption_ ? encryption_->take_modifier(fields.password_modifier) : fields.password_modifier;
+    }
+
+    void write_part(PartPlanner &planner, MemberSpec part, uint64_t length, uint8_t modifier, uint64_t record_at,
+                    uint64_t data_at)
+    {
+        uint32_t crc = 0;
+        part.method = planner.write(length, crc);
+        ArchiveOutput &out = set_.out();
+        part.original_size = uint32_t(length);
+        part.compressed_size = uint32_t(out.size() - data_at);
+        part.file_crc = crc;
+        if (encryption_) {
+            part.flags |= flag_garbled;
+            part.password_modifier = modifier;
+            encryption_->begin(part.stamp, modifier);
+            encrypt_in_place(out, data_at, out.size(), *encryption_);
+        }
+        Bytes record = member_record(part);
+        out.write_at(record_at, record.data(), record.size());
+    }
+
+    VolumeSet &set_;
+    CompressOptions options_;
+    bool compressing_;
+    MemberEncryption *encryption_;
+    const StreamProgress &progress_;
+    uint64_t done_ = 0;
+};
+
+}  // namespace
+
+void write_volumes(const MainHeaderSpec &main, const std::vector<StreamedEntry> &members, const VolumeLayout &layout,
+                   const VolumeSettings &settings, MemberEncryption *encryption, const StreamProgress &progress,
+                   const OpenVolume &open_volume)
+{
+    std::vector<const MemberSpec *> fields;
+    for (const StreamedEntry &member : members)
+        fields.push_back(&member.fields);
+    check_volume_layout(main, fields, layout);
+    VolumeSet set(main, layout, settings, open_volume);
+    VolumeSplitter splitter(set, settings, encryption, progress);
+    for (const StreamedEntry &member : members)
+        splitter.add(member);
+    set.next_volume(false);
+}
+
+}  // namespace kov
