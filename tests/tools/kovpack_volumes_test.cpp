@@ -66,9 +66,12 @@ size_t stub_size() { return fs::file_size(KOVSFXV_HOST); }
 
 TEST_F(KovpackVolumes, SizesAndNamesParseAndFollowTheSelfExtractorsRule)
 {
-    EXPECT_EQ(kov::parse_volume_size("360K"), 360u * 1024);
-    EXPECT_EQ(kov::parse_volume_size("1200K"), 1200u * 1024);
-    EXPECT_EQ(kov::parse_volume_size("1440k"), 1440u * 1024);
+    // The diskettes give what a formatted one holds for files, so that a volume fits.
+    EXPECT_EQ(kov::parse_volume_size("360K"), 362496u);
+    EXPECT_EQ(kov::parse_volume_size("720K"), 730112u);
+    EXPECT_EQ(kov::parse_volume_size("1200K"), 1213952u);
+    EXPECT_EQ(kov::parse_volume_size("1440k"), 1457664u);
+    EXPECT_EQ(kov::parse_volume_size("1441K"), 1441u * 1024);
     EXPECT_EQ(kov::parse_volume_size("2M"), 2u * 1024 * 1024);
     EXPECT_EQ(kov::parse_volume_size("65000"), 65000u);
     EXPECT_EQ(kov::parse_volume_size("12X"), std::nullopt);

@@ -51,7 +51,8 @@ const CommandInfo create_info = {
         {'g', "password", "PASSWORD", "garble every file with PASSWORD (-: ask for it)"},
         {0, "module", "FILE", "garble with the encryption module FILE instead (needs -g)"},
         {0, "seal", "TEXT", "seal with a security envelope signed TEXT (at most 76 characters)"},
-        {0, "volume-size", "SIZE", "split into volumes of at most SIZE bytes (K, M; 360K 720K 1200K 1440K);\n"
+        {0, "volume-size", "SIZE", "split into volumes of at most SIZE bytes (K, M; the diskettes\n"
+                                   "360K 720K 1200K 1440K hold what a formatted one holds for files);\n"
                                    "ARCHIVE is the first, then its name ending in 01, 02, ..."},
         {'j', "threads", "N", "compress on N threads (default: one per processor); the bytes\n"
                               "do not depend on N"},

@@ -1,6 +1,9 @@
 // volume_split.cpp -- cutting members into parts and parts into volumes.
 #include "volume_split.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <stdexcept>
 
 namespace kov {
@@ -123,8 +126,26 @@ size_t largest_fitting_run(const SplitMember &member, size_t offset, size_t room
 
 }  // namespace
 
+// The diskettes by their usual names: what a freshly formatted one holds for files,
+// which is less than the medium's raw size (boot sector, FATs and root folder).
+struct Diskette {
+    const char *name;
+    size_t free_bytes;
+};
+const Diskette diskettes[] = {
+    {"360K", 362496},
+    {"720K", 730112},
+    {"1200K", 1213952},
+    {"1440K", 1457664},
+};
+
 std::optional<size_t> parse_volume_size(const std::string &text)
 {
+    for (const Diskette &diskette : diskettes)
+        if (text.size() == std::strlen(diskette.name) &&
+            std::equal(text.begin(), text.end(), diskette.name,
+                       [](char a, char b) { return std::toupper((unsigned char)a) == b; }))
+            return diskette.free_bytes;
     size_t digits = 0;
     while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
         ++digits;

@@ -33,8 +33,9 @@ struct VolumeLayout {
     size_t reserve = 0;       // bytes kept free at the end of every volume (an envelope)
 };
 
-// The parsed SIZE of --volume-size: bytes, K (1024) or M (1024 x 1024) suffixes;
-// nothing when it is not a size.
+// The parsed SIZE of --volume-size: bytes, K (1024) or M (1024 x 1024) suffixes,
+// or a diskette (360K, 720K, 1200K, 1440K: the bytes a formatted one holds for
+// files); nothing when it is not a size.
 std::optional<size_t> parse_volume_size(const std::string &text);
 
 // The name of the volume after path, by the self-extractor's rule: the last two
