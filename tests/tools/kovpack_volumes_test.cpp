@@ -160,6 +160,28 @@ TEST_F(KovpackVolumes, CompressedAndSealedPartsTestAndExtract)
     expect_extracted();
 }
 
+// Encrypted through the module by kovpack, decrypted by the stub through the same
+// module file, which is loaded once for the whole set.
+TEST_F(KovpackVolumes, ModuleEncryptedSetExtractsLoadingTheModuleOnce)
+{
+    if (!fs::exists(KOVCRYPT_COM))
+        GTEST_SKIP() << "no encryption module in this build";
+    fs::copy_file(KOVCRYPT_COM, folder_ / "KOVCRYPT.COM");
+    size_t size = stub_size() + 48 * 1024;
+    ASSERT_EQ(kovpack({"create", "-m", "3", "-g", "sesame", "--module", "KOVCRYPT.COM", "--volume-size",
+                       std::to_string(size), "-s", KOVSFXV_HOST, "SETUP.EXE", "IN"})
+                  .exit_code,
+              0);
+    ASSERT_GE(set_files().size(), 2u);
+    e2e::RunResult run = setup({"-y", "-gsesame", "OUT/"});
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    size_t loads = 0;
+    for (size_t at = 0; (at = run.output.find("Loading ", at)) != std::string::npos; ++at)
+        ++loads;
+    EXPECT_EQ(loads, 1u) << run.output;
+    expect_extracted();
+}
+
 TEST_F(KovpackVolumes, SizeTooSmallForTheStubIsRefusedAndNothingWritten)
 {
     e2e::RunResult run =
