@@ -29,14 +29,24 @@ struct HeldBits {
         held_count = (uint8_t)(avail - 16);
     }
     uint16_t peek() const { return (uint16_t)(bits >> 16); }
-    void skip(uint16_t n)
+    // Inline at each use: a call would keep the bits in memory.
+    __attribute__((always_inline)) void skip(uint16_t n)
     {
         bits <<= n;
         avail = (uint16_t)(avail - n);
         while (avail < 16) {
-            bits |= (uint32_t)fetch_compressed_byte() << (24 - avail);
+            bits |= (uint32_t)next_byte() << (24 - avail);
             avail = (uint16_t)(avail + 8);
         }
+    }
+    // fetch_compressed_byte with the plain member's case inline.
+    __attribute__((always_inline)) static uint8_t next_byte()
+    {
+        if (header.compressed_size > 0 && !header.garbled) {
+            --header.compressed_size;
+            return (uint8_t)stream_get(archive_file);
+        }
+        return fetch_compressed_byte();
     }
 };
 
