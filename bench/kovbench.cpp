@@ -12,7 +12,9 @@
 // the smallest and the median of the pairs' ratios (our speed / theirs).
 //
 // Usage: kovbench KOVPACK WORK [RESULTS [DOS_DIR]]   (RESULTS default WORK/../results.tsv)
-//        kovbench KOVPACK WORK decode [METHOD]       (only our decoder, for a profiler)
+//        kovbench KOVPACK WORK decode [METHOD [ROUNDS]]  (only our decoder, for a profiler)
+//        kovbench KOVPACK WORK pair [ROUNDS]         (only ours against libdeflate on -m1
+//                                                     data, the paired comparison repeated)
 #include <libdeflate.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -420,13 +422,32 @@ int main(int argc, char **argv)
         for (const Bytes &f : corpus.files)
             quick.push_back(kov::compress_data(f, argc > 4 ? std::atoi(argv[4]) : 2));
         PackedCorpus p = write_packed(corpus, quick, memory_file(work, "members.bin"));
+        int rounds = argc > 5 ? std::atoi(argv[5]) : 10;
         double s = seconds_once([&] {
-            for (int i = 0; i < 10; ++i)
+            for (int i = 0; i < rounds; ++i)
                 decode_all(p);
         });
-        std::printf("decoding: %.1f MB/s\n", mb_per_s(10 * corpus.bytes, s));
+        std::printf("decoding: %.1f MB/s\n", mb_per_s(uint64_t(rounds) * corpus.bytes, s));
         fs::remove(p.path);
         return 0;
+    }
+    if (argc > 3 && std::string(argv[3]) == "pair") {
+        // The decoding comparison alone, repeated: its spread across rounds.
+        std::vector<Bytes> best;
+        for (const Bytes &f : corpus.files)
+            best.push_back(kov::compress_data(f, 1));
+        PackedCorpus p = write_packed(corpus, best, memory_file(work, "members.bin"));
+        std::vector<Bytes> gz = gzip_all(corpus, 9);
+        bool good = decode_all(p) && libdeflate_all(corpus, gz, scratch);
+        int rounds = argc > 4 ? std::atoi(argv[4]) : 5;
+        for (int r = 0; r < rounds; ++r) {
+            Comparison c = compare([&] { decode_all(p); }, [&] { libdeflate_all(corpus, gz, scratch); });
+            std::printf("round %d: ours %.1f MB/s, libdeflate %.1f MB/s, ratio min %.3f, median %.3f%s\n", r + 1,
+                        mb_per_s(corpus.bytes, c.ours_seconds), mb_per_s(corpus.bytes, c.theirs_seconds), c.ratio_min,
+                        c.ratio_median, good ? "" : " FAILED");
+        }
+        fs::remove(p.path);
+        return good ? 0 : 1;
     }
     std::string results_path = argc > 3 ? argv[3] : (fs::path(work).parent_path() / "results.tsv").string();
     std::string dos_dir = argc > 4 ? argv[4] : (fs::path(work).parent_path() / "dos").string();

@@ -19,6 +19,7 @@ set(KOV_CORE_SOURCES
   src/decode/code_reads.cpp
   src/decode/code_tables.cpp
   src/decode/lz_decoder.cpp
+  src/decode/lz_portable_decoder.cpp
   src/dos/arena.cpp
   src/dos/far_memory.cpp
   src/dos/file_services_common.cpp

@@ -1,6 +1,6 @@
 // fuzz_decoder.cpp -- libFuzzer target: decode_member on any compressed member, and
-// the host's wide loop (as the processor runs it, and its plain form) against the
-// portable loop on the same bytes.
+// the portable loop and the host's wide loop (as the processor runs it, and its
+// plain form) against the reference loop on the same bytes.
 //
 // Input: 3 bytes whose low 17 bits are the original size (little-endian; up to
 // 128 KB, several windows), 1 byte whose low 2 bits are the method (0 stored, else
@@ -65,13 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     size -= 4;
     decode_once(data, size, method, original, nullptr);
     if (method != 0) {
-        Outcome portable = decode_once(data, size, method, original, decode_lz_portable);
-        Outcome wide = decode_once(data, size, method, original, decode_lz_wide);
-        if (std::memcmp(&portable, &wide, sizeof portable) != 0)
-            std::abort();  // the two loops must agree on everything
-        Outcome plain = decode_once(data, size, method, original, decode_lz_wide_plain);
-        if (std::memcmp(&portable, &plain, sizeof portable) != 0)
-            std::abort();  // and so must the wide loop's plain form
+        // Every loop must agree with the reference loop on everything.
+        Outcome reference = decode_once(data, size, method, original, decode_lz_reference);
+        for (bool (*loop)() : {decode_lz_portable, decode_lz_wide, decode_lz_wide_plain}) {
+            Outcome other = decode_once(data, size, method, original, loop);
+            if (std::memcmp(&reference, &other, sizeof reference) != 0)
+                std::abort();
+        }
     }
     return 0;
 }

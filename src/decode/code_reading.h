@@ -18,15 +18,9 @@ inline uint16_t decode_symbol(Bits &bits, FarPtr table, uint16_t table_bits, con
     uint16_t window = bits.peek();
     uint16_t v = far_get16(table, (uint16_t)(window >> (16 - table_bits)));
     if (v >= symbol_count) {
-        // Valid codes end within the look-ahead; a walk that would test bits below
-        // bit 0 only comes from damaged tables.
-        uint16_t mask = (uint16_t)(1u << (15 - table_bits));
-        do {
-            if (mask == 0 || v >= tree_nodes)
-                return bad_symbol;
-            v = (window & mask) ? right_child[v] : left_child[v];
-            mask = (uint16_t)(mask >> 1);
-        } while (v >= symbol_count);
+        v = walk_code_tree(v, window, table_bits, symbol_count);
+        if (v == bad_symbol)
+            return bad_symbol;
     }
     bits.skip(lengths[v]);
     return v;

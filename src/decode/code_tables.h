@@ -42,6 +42,11 @@ inline constexpr uint16_t (&right_child)[tree_nodes] = code_tree.right;
 bool build_code_table(uint16_t symbol_count, const uint8_t *lengths, uint16_t table_bits, FarPtr table,
                       uint16_t table_size, TreeNodes &nodes, bool trees_only = false);
 
+// The symbol of a code longer than its table: the walk down the tree whose root v
+// (at or above symbol_count) the table gave, on the bits of window below the table
+// index; bad_symbol when damaged tables send it below the look-ahead.
+uint16_t walk_code_tree(uint16_t v, uint16_t window, uint16_t table_bits, uint16_t symbol_count);
+
 // The reads below use the bit reader of bit_input.h; each is false for a bad table.
 // Lengths of the code-length code (19, 5, 3) or the distance code (17, 5, none).
 bool read_small_lengths(uint16_t symbol_count, uint16_t count_bits, uint16_t special_index);

@@ -11,16 +11,11 @@ uint8_t *lz_window;
 const MemberSink *lz_sink;
 uint16_t block_remaining;
 
-namespace {
-
-// Hands the full window to the sink; remaining already counts the whole match.
-void flush_window(int32_t remaining)
+void flush_lz_window(int32_t remaining)
 {
     lz_sink->progress(header.original_size - remaining);
     lz_sink->write(lz_window, lz_window_size);
 }
-
-}  // namespace
 
 void begin_lz_decoding(uint8_t *window, const MemberSink &sink)
 {
@@ -40,16 +35,19 @@ void end_lz_decoding()
     far_release(symbol_table);
 }
 
+bool start_block()
+{
+    if (bits_past_data_end())
+        return false;  // damaged: a declared size beyond the data
+    block_remaining = take_bits(16);  // 0 stands for 65536
+    return read_small_lengths(length_code_symbols, 5, 3) && read_symbol_lengths() &&
+           read_small_lengths(distance_symbols, 5, no_special_index);
+}
+
 uint16_t next_symbol()
 {
-    if (block_remaining == 0) {
-        if (bits_past_data_end())
-            return bad_symbol;  // damaged: a declared size beyond the data
-        block_remaining = take_bits(16);  // 0 stands for 65536
-        if (!read_small_lengths(length_code_symbols, 5, 3) || !read_symbol_lengths() ||
-            !read_small_lengths(distance_symbols, 5, no_special_index))
-            return bad_symbol;
-    }
+    if (block_remaining == 0 && !start_block())
+        return bad_symbol;
     --block_remaining;
     return decode_with_table(symbol_table, main_table_bits, symbol_lengths, main_symbols);
 }
@@ -65,7 +63,7 @@ int32_t next_distance()
     return (int32_t)((1u << extra) + take_bits(extra));
 }
 
-bool decode_lz_portable()
+bool decode_lz_reference()
 {
     // Valid data never reads the window before writing it; damaged data reads zeros.
     for (uint16_t i = 0; i < lz_window_size; ++i)
@@ -78,7 +76,7 @@ bool decode_lz_portable()
             lz_window[position++] = (uint8_t)symbol;
             --remaining;
             if (position == lz_window_size) {
-                flush_window(remaining);
+                flush_lz_window(remaining);
                 position = 0;
             }
             continue;
@@ -105,7 +103,7 @@ bool decode_lz_portable()
             if (source == lz_window_size)
                 source = 0;
             if (position == lz_window_size) {
-                flush_window(remaining);
+                flush_lz_window(remaining);
                 position = 0;
             }
         }

@@ -32,12 +32,20 @@ inline bool decode_lz_member(uint8_t *window, const MemberSink &sink)
 // The symbol loops: they rebuild the member in lz_window from a started bit
 // reader, flush every full window and the last partial one, and are false after a
 // bad table. decode_lz_symbols is the build's choice.
+// The loop as the format tells it, a call per symbol (tests compare the others with it).
+bool decode_lz_reference();
+// The loop of DOS and of garbled members, with the bit reader in registers.
 bool decode_lz_portable();
 // The host build's loop with a wide bit buffer (host only; same observable effects).
 bool decode_lz_wide();
 // The same loop without the instructions it picks by processor (tests compare it).
 bool decode_lz_wide_plain();
 
+// Reads a block's header and its three codes; false after a bad table (or, for
+// damaged data, when only the zero fill past the data is left to read them from).
+bool start_block();
+// Hands the full window to the sink; remaining already counts the whole match.
+void flush_lz_window(int32_t remaining);
 // The next main symbol (0-509), reading a new block's codes first when the block is
 // used up; bad_symbol after a bad table.
 uint16_t next_symbol();

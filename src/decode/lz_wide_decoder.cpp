@@ -116,9 +116,10 @@ __attribute__((always_inline)) inline void fast_symbols(FastState &state, uint8_
         buffer <<= entry & 63;
         count -= entry;
     };
-    // Each entry is looked up as soon as its bits are at the top of the buffer: a
-    // refill only adds bits below them. Every path ends with a refill, so that an
-    // iteration starts with 56 bits or more.
+    // Each entry is looked up as soon as its bits are at the top of the buffer, from
+    // the buffer as it stands: a refill only adds bits below them, so it can run
+    // beside the lookup rather than before it. Every path ends with a refill, so
+    // that an iteration starts with 56 bits or more.
     refill();
     uint32_t entry = look_up<main_bits>(main_entries, buffer);
     do {
@@ -131,20 +132,21 @@ __attribute__((always_inline)) inline void fast_symbols(FastState &state, uint8_
             --left;
             if (entry & literal_flag) {
                 *at++ = (uint8_t)entry_value(entry);
+                entry = look_up<main_bits>(main_entries, buffer);  // 24 bits or more
                 refill();
-                entry = look_up<main_bits>(main_entries, buffer);
                 continue;
             }
-            refill();
         }
-        // A match: its distance takes at most 31 of the 40 bits or more.
+        // A match, with 24 bits or more: its distance takes at most 31 bits, so the
+        // refill comes between the distance's lookup and its extra bits.
         uint32_t length = entry_value(entry);
         uint32_t d = look_up<distance_bits>(distance_entries, buffer);
+        refill();
         uint64_t before = buffer;
         drop(d);
         uint32_t v = distance_of(d, before);
+        entry = look_up<main_bits>(main_entries, buffer);  // 25 bits or more
         refill();
-        entry = look_up<main_bits>(main_entries, buffer);
         copy_match(at, back_of(v), length);
         at += length;
     } while (at < limit && left >= 2 && next < input_limit);
@@ -227,28 +229,34 @@ struct Decoder {
     {
         if (bits.consumed() > data_bits)
             return false;  // past the data only zeros: damaged, as bits_past_data_end
-        uint16_t count = bits.take(16);
+        LocalWideBits local(bits);
+        bool good = read_block_codes(local);
+        local.put_back();
+        return good;
+    }
+
+    bool read_block_codes(LocalWideBits &in)
+    {
+        uint16_t count = in.take(16);
         left_in_block = count == 0 ? 65536u : count;
         uint16_t only = 0;
         TableMode length_code_mode;
-        LengthList list = read_small_length_list(bits, length_code_symbols, 5, 3, only);
-        if (list == LengthList::bad ||
-            !take_length_code(list, only, length_code_mode))
+        LengthList list = read_small_length_list(in, length_code_symbols, 5, 3, only);
+        if (list == LengthList::bad || !take_length_code(list, only, length_code_mode))
             return false;
         auto next_code = [&]() -> uint16_t {
             if (length_code_mode == portable_table)
-                return decode_symbol(bits, small_table, small_table_bits, small_lengths, length_code_symbols);
-            if (bits.count < longest_code)
-                bits.refill();
-            uint32_t entry = look_up<length_code_bits>(length_code_entries, bits.buffer);
-            bits.drop(code_bits(entry));
+                return decode_symbol(in, small_table, small_table_bits, small_lengths, length_code_symbols);
+            if (in.count < longest_code)
+                in.refill();
+            uint32_t entry = look_up<length_code_bits>(length_code_entries, in.buffer);
+            in.drop(code_bits(entry));
             return (uint16_t)entry_value(entry);
         };
-        list = read_symbol_length_list(bits, next_code, only);
-        if (list == LengthList::bad ||
-            !take_main_code(list, only, main_mode))
+        list = read_symbol_length_list(in, next_code, only);
+        if (list == LengthList::bad || !take_main_code(list, only, main_mode))
             return false;
-        list = read_small_length_list(bits, distance_symbols, 5, no_special_index, only);
+        list = read_small_length_list(in, distance_symbols, 5, no_special_index, only);
         return list != LengthList::bad && take_distance_code(list, only, distance_mode);
     }
 

@@ -31,7 +31,38 @@ inline void refill_from(uint64_t &buffer, uint32_t &count, const uint8_t *&next)
     count |= 56;
 }
 
-struct WideBits {
+// The look-ahead interface of code_reading.h over a reader that has buffer, count,
+// refill() and drop(n).
+template <class Reader>
+struct WideLookAhead {
+    uint16_t peek()
+    {
+        Reader &r = static_cast<Reader &>(*this);
+        if (r.count < 16)
+            r.refill();
+        return (uint16_t)(r.buffer >> 48);
+    }
+    void skip(uint16_t n)
+    {
+        Reader &r = static_cast<Reader &>(*this);
+        if (r.count < n)
+            r.refill();
+        r.drop(n);
+    }
+    uint16_t take(uint16_t n)
+    {
+        Reader &r = static_cast<Reader &>(*this);
+        if (n == 0)
+            return 0;
+        if (r.count < n)
+            r.refill();
+        uint16_t value = (uint16_t)(r.buffer >> (64 - n));
+        r.drop(n);
+        return value;
+    }
+};
+
+struct WideBits : WideLookAhead<WideBits> {
     uint64_t buffer;       // the next bits, earliest at bit 63
     uint32_t count;        // valid bits in buffer; the bits below are the stream's or 0
     const uint8_t *next;   // next input byte not in buffer
@@ -60,30 +91,46 @@ struct WideBits {
     }
     uint64_t consumed() const;
 
-    // The look-ahead interface of code_reading.h.
-    uint16_t peek()
-    {
-        if (count < 16)
-            refill();
-        return (uint16_t)(buffer >> 48);
-    }
-    void skip(uint16_t n)
-    {
-        if (count < n)
-            refill();
-        drop(n);
-    }
-    uint16_t take(uint16_t n)
-    {
-        if (n == 0)
-            return 0;
-        if (count < n)
-            refill();
-        uint16_t value = (uint16_t)(buffer >> (64 - n));
-        drop(n);
-        return value;
-    }
-
 private:
     void load_input();
+};
+
+// A WideBits copied into locals for a stretch of reading, so that the compiler keeps
+// it in registers; the reader itself is written only for a new input block and by
+// put_back at the end.
+struct LocalWideBits : WideLookAhead<LocalWideBits> {
+    WideBits &owner;
+    uint64_t buffer;
+    uint32_t count;
+    const uint8_t *next;
+    const uint8_t *end;
+
+    explicit LocalWideBits(WideBits &bits)
+        : owner(bits), buffer(bits.buffer), count(bits.count), next(bits.next), end(bits.end)
+    {
+    }
+    void put_back()
+    {
+        owner.buffer = buffer;
+        owner.count = count;
+        owner.next = next;
+    }
+    void refill()
+    {
+        if (end - next >= 8) {
+            refill_from(buffer, count, next);
+            return;
+        }
+        put_back();
+        owner.refill_slowly();
+        buffer = owner.buffer;
+        count = owner.count;
+        next = owner.next;
+        end = owner.end;
+    }
+    void drop(uint32_t n)
+    {
+        buffer <<= n;
+        count -= n;
+    }
 };

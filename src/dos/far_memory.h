@@ -16,6 +16,8 @@
 //   uint8_t  far_get8(FarPtr p, uint16_t index);
 //   void     far_put8(FarPtr p, uint16_t index, uint8_t value);
 //   uint16_t far_get16(FarPtr p, uint16_t index);   index counts 16-bit entries
+//   uint16_t far_get16_within(FarPtr p, uint16_t index);  the same for a block that
+//                                                   lies in one segment from p (tables)
 //   void     far_put16(FarPtr p, uint16_t index, uint16_t value);
 //   void     far_copy_in(FarPtr dst, const void *src, uint16_t count);   near -> far
 //   void     far_copy_out(void *dst, FarPtr src, uint16_t count);        far -> near

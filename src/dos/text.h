@@ -1,7 +1,9 @@
 // text.h -- memory and string primitives the core may use, plus small text helpers.
 //
 // memcpy, memset, memmove, memcmp and strlen come from the backend (the host's C
-// library, or the DOS runtime's own definitions). Everything else here is ours.
+// library, or the DOS runtime's own definitions). So does forward_copy(to, from,
+// count): count bytes copied upward one at a time, so that a source that overlaps the
+// copy just behind it repeats its pattern (an LZ match). Everything else here is ours.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>

@@ -15,7 +15,10 @@ TEST(GoldenStreams, EveryLoopGivesTheVerdict)
     const struct {
         const char *name;
         bool (*loop)();
-    } loops[] = {{"portable", decode_lz_portable}, {"wide", decode_lz_wide}, {"wide plain", decode_lz_wide_plain}};
+    } loops[] = {{"reference", decode_lz_reference},
+                 {"portable", decode_lz_portable},
+                 {"wide", decode_lz_wide},
+                 {"wide plain", decode_lz_wide_plain}};
     for (const golden::GoldenStream &s : streams) {
         for (const auto &loop : loops) {
             harness::DecodeSetup setup;

@@ -1,6 +1,6 @@
-// wide_decoder_test.cpp -- the host's wide-buffer loop against the portable loop:
-// the same bytes, CRC, compressed count, stream position and display on every input,
-// valid or not.
+// wide_decoder_test.cpp -- the host's wide-buffer loop and the portable loop against
+// the reference loop: the same bytes, CRC, compressed count, stream position and
+// display on every input, valid or not.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -22,18 +22,22 @@ using kov::Bytes;
 
 void expect_same(const Bytes &data, DecodeSetup setup, const std::string &what)
 {
-    setup.symbol_loop = decode_lz_portable;
-    DecodeRun portable = harness::decode_bytes(data, setup);
-    // The wide loop as this processor runs it, and its plain form.
-    for (bool (*loop)() : {decode_lz_wide, decode_lz_wide_plain}) {
-        setup.symbol_loop = loop;
-        DecodeRun wide = harness::decode_bytes(data, setup);
-        std::string which = what + (loop == decode_lz_wide ? "" : " (plain)");
-        EXPECT_EQ(wide.output, portable.output) << which;
-        EXPECT_EQ(wide.crc, portable.crc) << which;
-        EXPECT_EQ(wide.compressed_left, portable.compressed_left) << which;
-        EXPECT_EQ(wide.end_position, portable.end_position) << which;
-        EXPECT_EQ(wide.printed, portable.printed) << which;
+    setup.symbol_loop = decode_lz_reference;
+    DecodeRun reference = harness::decode_bytes(data, setup);
+    // The portable loop, the wide loop as this processor runs it, and its plain form.
+    const struct {
+        bool (*loop)();
+        const char *name;
+    } loops[] = {{decode_lz_portable, " (portable)"}, {decode_lz_wide, ""}, {decode_lz_wide_plain, " (plain)"}};
+    for (const auto &loop : loops) {
+        setup.symbol_loop = loop.loop;
+        DecodeRun run = harness::decode_bytes(data, setup);
+        std::string which = what + loop.name;
+        EXPECT_EQ(run.output, reference.output) << which;
+        EXPECT_EQ(run.crc, reference.crc) << which;
+        EXPECT_EQ(run.compressed_left, reference.compressed_left) << which;
+        EXPECT_EQ(run.end_position, reference.end_position) << which;
+        EXPECT_EQ(run.printed, reference.printed) << which;
     }
 }
 
@@ -269,7 +273,7 @@ TEST(WideDecoder, TablesLeftByEarlierBlocks)
     }
 }
 
-// The tree nodes outlive the member; both loops must leave them alike.
+// The tree nodes outlive the member; every loop must leave them alike.
 TEST(WideDecoder, TreeNodesAsThePortableLoopLeavesThem)
 {
     std::vector<Bytes> streams = {bit_string(deep_block() + std::string(200, '0'))};
@@ -282,21 +286,24 @@ TEST(WideDecoder, TreeNodesAsThePortableLoopLeavesThem)
         streams.push_back(damaged);
     }
     for (size_t i = 0; i < streams.size(); ++i) {
-        uint16_t nodes[2][2][tree_nodes];
+        bool (*const loops[])() = {decode_lz_reference, decode_lz_portable, decode_lz_wide};
+        uint16_t nodes[3][2][tree_nodes];
         int32_t size = i == 0 ? 7 : 120000;
-        for (int loop = 0; loop < 2; ++loop) {
+        for (int loop = 0; loop < 3; ++loop) {
             for (uint16_t n = 0; n < tree_nodes; ++n) {
                 left_child[n] = uint16_t(n * 7 + 3);
                 right_child[n] = uint16_t(n * 5 + 1);
             }
             DecodeSetup setup = sized(size_t(size));
-            setup.symbol_loop = loop == 0 ? decode_lz_portable : decode_lz_wide;
+            setup.symbol_loop = loops[loop];
             harness::decode_bytes(streams[i], setup);
             std::copy(left_child, left_child + tree_nodes, nodes[loop][0]);
             std::copy(right_child, right_child + tree_nodes, nodes[loop][1]);
         }
-        ASSERT_TRUE(std::equal(nodes[0][0], nodes[0][0] + tree_nodes, nodes[1][0])) << "stream " << i;
-        ASSERT_TRUE(std::equal(nodes[0][1], nodes[0][1] + tree_nodes, nodes[1][1])) << "stream " << i;
+        for (int loop = 1; loop < 3; ++loop) {
+            ASSERT_TRUE(std::equal(nodes[0][0], nodes[0][0] + tree_nodes, nodes[loop][0])) << "stream " << i;
+            ASSERT_TRUE(std::equal(nodes[0][1], nodes[0][1] + tree_nodes, nodes[loop][1])) << "stream " << i;
+        }
     }
 }
 

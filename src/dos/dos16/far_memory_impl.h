@@ -44,6 +44,15 @@ inline uint16_t far_get16(FarPtr p, uint16_t index)
     return value;
 }
 
+// A block of at most 65520 bytes from a normalised p: no segment to work out.
+inline uint16_t far_get16_within(FarPtr p, uint16_t index)
+{
+    uint16_t value;
+    uint16_t at = (uint16_t)(p.offset + 2u * index);
+    asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%2), %0" : "=r"(value) : "r"(p.segment), "r"((uint32_t)at));
+    return value;
+}
+
 inline void far_put16(FarPtr p, uint16_t index, uint16_t value)
 {
     FarPtr at = far_offset(p, 2u * (uint32_t)index);

@@ -15,6 +15,12 @@ char *strchr(const char *text, int c);
 char *strrchr(const char *text, int c);
 }
 
+// A byte-at-a-time upward copy (see text.h): rep movsb is one.
+inline void forward_copy(unsigned char *to, const unsigned char *from, unsigned short count)
+{
+    asm volatile("rep movsb" : "+D"(to), "+S"(from), "+c"(count) : : "memory");
+}
+
 // DOS text files end their lines with CR LF; text-mode streams translate, as the
 // platform's C compilers do (standard output included).
 constexpr bool text_streams_translate_crlf = true;

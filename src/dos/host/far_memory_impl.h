@@ -18,6 +18,7 @@ inline uint16_t far_get16(FarPtr p, uint16_t index)
     memcpy(&value, p.address + 2u * index, 2);
     return value;
 }
+inline uint16_t far_get16_within(FarPtr p, uint16_t index) { return far_get16(p, index); }
 inline void far_put16(FarPtr p, uint16_t index, uint16_t value) { memcpy(p.address + 2u * index, &value, 2); }
 inline void far_copy_in(FarPtr dst, const void *src, uint16_t count) { memcpy(dst.address, src, count); }
 inline void far_copy_out(void *dst, FarPtr src, uint16_t count) { memcpy(dst, src.address, count); }

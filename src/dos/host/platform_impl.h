@@ -3,5 +3,12 @@
 #include <stddef.h>
 #include <string.h>
 
+// A byte-at-a-time upward copy (see text.h).
+inline void forward_copy(unsigned char *to, const unsigned char *from, unsigned short count)
+{
+    for (unsigned short i = 0; i < count; ++i)
+        to[i] = from[i];
+}
+
 // Linux text files keep their line ends: text-mode streams translate nothing.
 constexpr bool text_streams_translate_crlf = false;
