@@ -161,6 +161,13 @@ TEST_P(KovpackStreaming, SameBytesAsTheInMemoryEncoder)
         name = kov::next_volume_name(name);
     }
     EXPECT_FALSE(fs::exists(folder_ / name)) << "one volume too many";
+    // Members of several segments decode through the core, CRC-32 checked.
+    std::vector<std::string> test = {"test", "-q"};
+    if (!c.password.empty())
+        test.insert(test.end(), {"-g", c.password});
+    test.push_back("OUT.KOV");
+    e2e::RunResult tested = e2e::run_program(KOVPACK, test, folder_.string(), "");
+    EXPECT_EQ(tested.exit_code, 0) << tested.output << tested.error_output;
     if (c.volume_size != 0)
         EXPECT_GT(want.size(), 2u) << "the set should span several volumes";
 }
