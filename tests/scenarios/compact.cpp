@@ -158,6 +158,33 @@ void add_command_line(std::vector<Scenario> &list)
                             .output = processing() + "Welcome\n\nPassword missing\n",
                             .exit_code = 1,
                             .exact_tree = true}));
+    // The command is chosen by rank, not by order: l before x, e before x.
+    Bytes two = archive_of({stored_member("DOCS\\NOTES.TXT", notes), stored_member("README.TXT", readme)});
+    std::string two_listed = processing() + "Filename       Original Compressed Ratio DateTime modified CRC-32   Attr TPMG\n"
+                             "------------ ---------- ---------- ----- ----------------- -------- ---- ----\n"
+                             "NOTES.TXT             6          6 1.000 97-11-16 12:00:00 " + hex8(kov::crc32_of(notes)) +
+                             " A--W B+0 \n"
+                             "README.TXT           13         13 1.000 97-11-16 12:00:00 " + hex8(kov::crc32_of(readme)) +
+                             " A--W B 0 \n"
+                             "------------ ---------- ---------- -----\n     2 files         19         19 1.000\n";
+    std::string two_flat = processing() + extracting_to("DOCS\\NOTES.TXT", "NOTES.TXT") + stored_reports(notes.size()) +
+                           ok() + extracting("README.TXT") + stored_reports(readme.size()) + ok() + files(2);
+    const struct {
+        const char *name;
+        std::vector<std::string> args;
+        bool listed;
+    } commands[] = {
+        {"compact_list_before_x", {"-l", "-x"}, true},
+        {"compact_list_after_x", {"-x", "-l"}, true},
+        {"compact_e_before_x", {"-e", "-x", "-y"}, false},
+        {"compact_e_after_x", {"-xy", "-e"}, false},
+    };
+    for (const auto &c : commands) {
+        Scenario s{.name = c.name, .archive = two, .args = c.args, .output = c.listed ? two_listed : two_flat, .exact_tree = true};
+        if (!c.listed)
+            s.files = {{.path = "NOTES.TXT", .content = notes}, {.path = "README.TXT", .content = readme}};
+        list.push_back(compact(s));
+    }
     // More than 64 file arguments.
     std::vector<std::string> many = {"-l"};
     for (int i = 0; i < 65; ++i)
@@ -191,6 +218,27 @@ void add_archive(std::vector<Scenario> &list)
                             .output = compact_banner() + "Processing archive: @SFX@\n\nBad archive header\n",
                             .exit_code = 1,
                             .archive_past_bound_origin = 30000}));
+    // A signature before the archive whose header does not check is passed over, and
+    // the search goes on one byte after it: a false size that covers the real header,
+    // or one too large to read, must not hide it.
+    const struct {
+        const char *name;
+        Bytes before;
+    } false_starts[] = {
+        {"compact_false_header_covers_the_real_one", {0x60, 0xEA, 0x20, 0x00}},
+        {"compact_false_header_too_large", {0x60, 0xEA, 0xFF, 0xFF}},
+        {"compact_false_header_bad_crc", {0x60, 0xEA, 0x02, 0x00, 'a', 'b', 1, 2, 3, 4, 0x60}},
+    };
+    for (const auto &f : false_starts) {
+        Bytes behind = f.before;
+        behind.insert(behind.end(), archive.begin(), archive.end());
+        list.push_back(compact({.name = f.name,
+                                .archive = behind,
+                                .args = {"-t"},
+                                .output = processing() + "Testing README.TXT\n" + stored_reports(readme.size()) + ok() +
+                                          files(1),
+                                .exact_tree = true}));
+    }
     // The built-in line applies without arguments; the comment shows from the next line.
     kov::MainHeaderSpec builtin;
     builtin.comment = "))-y OUT\\\nWelcome\n";
@@ -201,6 +249,17 @@ void add_archive(std::vector<Scenario> &list)
                                       stored_reports(readme.size()) + ok() + files(1),
                             .files = {{.path = "OUT/README.TXT", .content = readme}},
                             .exact_tree = true}));
+    // Help is decided before the archive is read: ? and h in the built-in line do nothing.
+    for (const char *line : {"))-?y OUT\\\nWelcome\n", "))-y -h OUT\\\nWelcome\n"}) {
+        kov::MainHeaderSpec main;
+        main.comment = line;
+        list.push_back(compact({.name = std::string("compact_builtin_help_") + (line[3] == '?' ? "question_mark" : "h"),
+                                .archive = archive_of({stored_member("README.TXT", readme)}, main),
+                                .output = processing() + "Welcome\n" + extracting_to("README.TXT", "OUT\\README.TXT") +
+                                          stored_reports(readme.size()) + ok() + files(1),
+                                .files = {{.path = "OUT/README.TXT", .content = readme}},
+                                .exact_tree = true}));
+    }
     list.push_back(compact({.name = "compact_builtin_line_shown_with_arguments",
                             .archive = with_line,
                             .args = {"--"},
@@ -444,6 +503,64 @@ void add_extraction(std::vector<Scenario> &list)
                                        .placeholders = true}},
                             .exact_tree = true,
                             .display_program = "KOV$DISP.EXE"}));
+    // The display program is not started for a member of its own name, nor at the end
+    // when that member was the last; a member in a folder is another name.
+    Bytes fake = to_bytes("fake");
+    list.push_back(compact({.name = "compact_display_program_own_name",
+                            .archive = archive_of({stored_member("KOV$DISP.EXE", fake),
+                                                   stored_member("SUB\\KOV$DISP.EXE", fake),
+                                                   stored_member("README.TXT", readme)}),
+                            .args = {"-td"},
+                            .output = processing() + "Testing KOV$DISP.EXE\n" + ok() + "Testing SUB\\KOV$DISP.EXE\n" +
+                                      ok() + "Testing README.TXT\n" + ok() + files(3),
+                            .files = {{.path = "DISPLAY.LOG",
+                                       .content = to_bytes("@SFX@ + 0 0 0 +\n"
+                                                           "@SFX@ SUB\\KOV$DISP.EXE 4 0 4 T\n"
+                                                           "@SFX@ SUB\\KOV$DISP.EXE 4 4 0 T\n"
+                                                           "@SFX@ SUB\\KOV$DISP.EXE 4 4 0 T\n"
+                                                           "@SFX@ README.TXT 13 0 13 T\n"
+                                                           "@SFX@ README.TXT 13 13 0 T\n"
+                                                           "@SFX@ README.TXT 13 13 0 T\n"
+                                                           "@SFX@ README.TXT 13 0 0 -\n"),
+                                       .placeholders = true}},
+                            .exact_tree = true,
+                            .display_program = "KOV$DISP.EXE"}));
+    list.push_back(compact({.name = "compact_display_program_own_name_last",
+                            .archive = archive_of({stored_member("KOV$DISP.EXE", fake)}),
+                            .args = {"-yd", "OUT\\"},
+                            .output = processing() + extracting_to("KOV$DISP.EXE", "OUT\\KOV$DISP.EXE") + ok() + files(1),
+                            .files = {{.path = "OUT/KOV$DISP.EXE", .content = fake},
+                                      {.path = "DISPLAY.LOG", .content = to_bytes("@SFX@ + 0 0 0 +\n"), .placeholders = true}},
+                            .exact_tree = true,
+                            .display_program = "KOV$DISP.EXE"}));
+    // One changed byte before or in the envelope: a pause, then the end, with exit code 1;
+    // s skips the check and its messages.
+    Bytes sealed = archive_of({stored_member("README.TXT", readme)});
+    const struct {
+        const char *name;
+        ChangedByte change;
+    } damages[] = {
+        {"compact_sealed_stub_changed", {SealedPart::stub, 10}},
+        {"compact_sealed_member_data_changed", {SealedPart::archive, int64_t(sealed.size()) - 5}},
+        {"compact_sealed_signature_changed", {SealedPart::envelope, 9}},
+    };
+    for (const auto &d : damages)
+        list.push_back(compact({.name = d.name,
+                                .archive = sealed,
+                                .args = {"-t"},
+                                .output = processing() + "*** Verifying KOV-SECURITY envelope ... " +
+                                          "\n\n*** Damaged KOV-SECURED archive!\n",
+                                .exit_code = 1,
+                                .exact_tree = true,
+                                .seal_text = "KOV test team",
+                                .changed_byte = d.change}));
+    list.push_back(compact({.name = "compact_sealed_check_skipped",
+                            .archive = sealed,
+                            .args = {"-ts"},
+                            .output = processing() + "Testing README.TXT\n" + stored_reports(readme.size()) + ok() + files(1),
+                            .exact_tree = true,
+                            .seal_text = "KOV test team",
+                            .changed_byte = ChangedByte{SealedPart::archive, -1}}));
     // A sealed self-extractor verifies, and names its signature at the end.
     list.push_back(compact({.name = "compact_sealed",
                             .archive = archive_of({stored_member("README.TXT", readme)}),
@@ -472,6 +589,14 @@ void add_questions(std::vector<Scenario> &list)
                             .input = "maybe\n  ye\nyes please\nY\n",
                             .output = processing() + "Continue extraction? Yes, No, or Quit? " + padded("README.TXT") +
                                       " exists, Overwrite? Yes, No, or Quit? " + extracted + files(1),
+                            .setup = {older},
+                            .files = {{.path = "README.TXT", .content = readme}}}));
+    // An empty line or a line of spaces answers nothing: the choices are shown again.
+    list.push_back(compact({.name = "compact_blank_answers",
+                            .archive = archive,
+                            .input = "\n   \ny\n\nYES\n",
+                            .output = processing() + "Continue extraction? Yes, No, or Quit? Yes, No, or Quit? " +
+                                      padded("README.TXT") + " exists, Overwrite? Yes, No, or Quit? " + extracted + files(1),
                             .setup = {older},
                             .files = {{.path = "README.TXT", .content = readme}}}));
     list.push_back(compact({.name = "compact_overwrite_declined",
