@@ -264,7 +264,31 @@ void plan_block(const SymbolCounts &counts, BlockCodes &codes, bool exact)
     } else {
         codes.main_only = -1;
         uint64_t symbols = 0;
-        bits += plan_main_code(counts, longest_code, codes, symbols, exact);
+        uint64_t header = plan_main_code(counts, longest_code, codes, symbols, exact);
+        if (exact) {
+            // A tighter limit makes the rare symbols dearer, but the lengths sent are
+            // fewer and more alike: in small blocks that often pays.
+            unsigned used = 0, longest = 0;
+            for (unsigned s = 0; s < main_symbols; ++s) {
+                used += counts.main[s] != 0;
+                longest = std::max<unsigned>(longest, codes.main_lengths[s]);
+            }
+            BlockCodes trial;
+            for (unsigned limit = longest - 1; limit >= 1 && (1u << limit) >= used; --limit) {
+                uint64_t trial_symbols = 0;
+                uint64_t trial_header = plan_main_code(counts, limit, trial, trial_symbols, exact);
+                if (trial_header + trial_symbols >= header + symbols)
+                    continue;
+                header = trial_header;
+                symbols = trial_symbols;
+                std::copy(trial.main_lengths, trial.main_lengths + main_symbols, codes.main_lengths);
+                std::copy(trial.length_code_lengths, trial.length_code_lengths + length_code_symbols,
+                          codes.length_code_lengths);
+                codes.length_items = trial.length_items;
+                codes.length_code_only = trial.length_code_only;
+            }
+        }
+        bits += header;
         canonical_codes(codes.main_lengths, main_symbols, codes.main_codes);
         if (codes.length_code_only < 0)
             canonical_codes(codes.length_code_lengths, length_code_symbols, codes.length_codes);
