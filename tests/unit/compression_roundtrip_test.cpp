@@ -4,6 +4,7 @@
 #include <random>
 
 #include "decode/code_tables.h"
+#include "block_writer.h"
 #include "compressor.h"
 #include "decode_harness.h"
 
@@ -46,6 +47,7 @@ std::vector<Sample> samples()
 {
     std::vector<Sample> s;
     s.push_back({"one byte", Bytes{'x'}});
+    s.push_back({"a short text", text_like(700, 10)});
     s.push_back({"a run", Bytes(5000, 'A')});
     s.push_back({"exactly one window", text_like(26624, 1)});
     s.push_back({"one window and a byte", text_like(26625, 2)});
@@ -177,6 +179,28 @@ TEST(CompressionRoundTrip, SegmentsReachBackIntoTheSegmentBefore)
     for (int method = 1; method <= 3; ++method)
         EXPECT_LT(kov::compress_data(repeated, method).size() + 4500, kov::compress_data(fresh, method).size())
             << method;
+}
+
+// Few symbols, some rare: a code cut below its plain longest length costs a few
+// symbol bits and saves more in the length list. The code stays complete.
+TEST(BlockCodes, ShortBlocksTakeATighterLimitWhenItPays)
+{
+    kov::lz::SymbolCounts counts;
+    for (unsigned b = 0; b < 14; ++b)
+        for (unsigned i = 0; i < (1u << (13 - b)); ++i)
+            counts.add(kov::lz::literal_token(uint8_t('a' + b)));
+    kov::lz::BlockCodes plain, chosen;
+    kov::lz::plan_block(counts, plain, false);
+    kov::lz::plan_block(counts, chosen);
+    EXPECT_LT(chosen.header_bits + kov::lz::symbol_bits(counts, chosen),
+              plain.header_bits + kov::lz::symbol_bits(counts, plain));
+    auto longest = [](const kov::lz::BlockCodes &c) { return *std::max_element(c.main_lengths, c.main_lengths + 510); };
+    EXPECT_LT(longest(chosen), longest(plain));
+    uint64_t kraft = 0;
+    for (unsigned s = 0; s < 510; ++s)
+        if (chosen.main_lengths[s] != 0)
+            kraft += uint64_t(1) << (16 - chosen.main_lengths[s]);
+    EXPECT_EQ(kraft, 65536u);
 }
 
 TEST(CompressedMember, StoresWhatDoesNotShrink)
