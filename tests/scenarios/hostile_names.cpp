@@ -118,9 +118,18 @@ void add_huge_declared_size(std::vector<Scenario> &list)
     // behind. (The zero fill after the last block's header bits gives one block of
     // 65536 zeros first, two full windows drawn as 0%.)
     Bytes text;
-    for (int i = 0; text.size() < 2000; ++i)
-        for (char c : "the member declares more than its data holds " + std::to_string(i) + "\n")
+    int lines = 0;
+    auto add_line = [&] {
+        for (char c : "the member declares more than its data holds " + std::to_string(lines++) + "\n")
             text.push_back(uint8_t(c));
+    };
+    while (text.size() < 2000)
+        add_line();
+    // That block starts inside the data only if the last block ends before the last
+    // byte does: lines are added until the encoder's bits fall so.
+    while (kov::compress_window(text.data(), 0, text.size(), kov::member_options(1, false)).bits >=
+           8 * kov::compress_data(text, 1).size())
+        add_line();
     MemberSpec huge = kov::compressed_member("HUGE.TXT", text, 1);
     huge.original_size = 0x7FFFFFFFu;
     Bytes archive = archive_of({huge, stored_member("AFTER.TXT", notes)});
