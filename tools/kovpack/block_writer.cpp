@@ -252,7 +252,7 @@ uint64_t plan_main_code(const SymbolCounts &counts, unsigned limit, BlockCodes &
 
 }  // namespace
 
-void plan_block(const SymbolCounts &counts, BlockCodes &codes, bool exact)
+void plan_block(const SymbolCounts &counts, BlockCodes &codes, bool exact, bool tighter_limits)
 {
     codes = BlockCodes{};
     uint64_t bits = 16;
@@ -265,7 +265,7 @@ void plan_block(const SymbolCounts &counts, BlockCodes &codes, bool exact)
         codes.main_only = -1;
         uint64_t symbols = 0;
         uint64_t header = plan_main_code(counts, longest_code, codes, symbols, exact);
-        if (exact) {
+        if (exact && tighter_limits) {
             // A tighter limit makes the rare symbols dearer, but the lengths sent are
             // fewer and more alike: in small blocks that often pays.
             unsigned used = 0, longest = 0;

@@ -53,8 +53,10 @@ struct BlockCodes {
 };
 
 // Chooses the codes of a block from its counts. Not exact: the plain codes, not the
-// cheapest ways to send them (a few bits more; for weighing cuts).
-void plan_block(const SymbolCounts &counts, BlockCodes &codes, bool exact = true);
+// cheapest ways to send them (a few bits more; for weighing cuts). tighter_limits:
+// exact codes also try every tighter length limit of the main code (the fast method
+// leaves that out: it costs it about a third of its speed for a tenth of a percent).
+void plan_block(const SymbolCounts &counts, BlockCodes &codes, bool exact = true, bool tighter_limits = true);
 // Bits of the block's symbols under codes (header excluded).
 uint64_t symbol_bits(const SymbolCounts &counts, const BlockCodes &codes);
 // Writes the block: count, codes, symbols.

@@ -100,7 +100,7 @@ private:
         SymbolCounts counts;
         counts.add(tokens, count);
         BlockCodes codes;
-        plan_block(counts, codes);
+        plan_block(counts, codes, true, prices_ != nullptr);  // the greedy parse: plain limits
         uint64_t start = out_.bit_count();
         write_block(out_, tokens, count, codes);
         if (prices_) {
