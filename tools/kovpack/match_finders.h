@@ -74,11 +74,18 @@ public:
     static constexpr unsigned most_hash_bits = 16;
 
     // Matches end before size; positions from first on are searched back into.
-    HashChains(const uint8_t *data, size_t size, size_t first = 0)
-        : data_(data), size_(size), next_(first), bits_(hash_bits_for(size - first, most_hash_bits)),
-          head4_(size_t(1) << bits_, -1), head3_(size_t(1) << bits_, -1), prev_(ring_size, -1)
+    HashChains(const uint8_t *data, size_t size, size_t first = 0, unsigned most_bits = most_hash_bits)
+        : data_(data), size_(size), next_(first), bits_(hash_bits_for(size - first, most_bits)),
+          head4_(tables().head4), head3_(tables().head3), prev_(tables().prev)
     {
+        head4_.assign(size_t(1) << bits_, -1);
+        head3_.assign(size_t(1) << bits_, -1);
+        // A link is read only for a position within the window, written when it was
+        // inserted: the ring needs no clearing.
+        prev_.resize(ring_size);
     }
+    HashChains(const HashChains &) = delete;
+    HashChains &operator=(const HashChains &) = delete;
 
     // Adds every position below end to the chains.
     void insert_up_to(size_t end)
@@ -92,6 +99,13 @@ public:
             if (next_ + 3 <= size_)
                 head3_[hash3(data_ + next_, bits_)] = int32_t(next_);
         }
+    }
+
+    // Leaves positions below pos out of the chains (inside long matches: speed).
+    void skip_to(size_t pos)
+    {
+        if (next_ < pos)
+            next_ = pos;
     }
 
     // The longest match at pos (positions below pos inserted first), searching at
@@ -138,13 +152,24 @@ public:
     }
 
 private:
+    // Kept per thread, one set of chains at a time: no allocation (and page faults)
+    // per member.
+    struct Tables {
+        std::vector<int32_t> head4, head3, prev;
+    };
+    static Tables &tables()
+    {
+        thread_local Tables t;
+        return t;
+    }
+
     const uint8_t *data_;
     size_t size_;
     size_t next_;
     unsigned bits_;
-    std::vector<int32_t> head4_;
-    std::vector<int32_t> head3_;
-    std::vector<int32_t> prev_;
+    std::vector<int32_t> &head4_;
+    std::vector<int32_t> &head3_;
+    std::vector<int32_t> &prev_;
 };
 
 // Binary trees over the positions of each hash bucket, ordered by the bytes that
