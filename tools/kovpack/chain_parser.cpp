@@ -126,6 +126,12 @@ void parse_greedy(const uint8_t *data, size_t begin, size_t end, const ChainEffo
         Match here = chains.longest(pos, effort.depth, effort.nice);
         if (worth_taking(here)) {
             sink.add(match_token(here.length, here.distance));
+            // Inside a long match only its first and last positions are worth finding
+            // again; the rest cost time for little.
+            if (here.length > effort.insert_limit) {
+                chains.insert_up_to(pos + 4);
+                chains.skip_to(pos + here.length - 2);
+            }
             pos += here.length;
         } else {
             sink.add(literal_token(data[pos]));
@@ -188,7 +194,8 @@ void parse_with_chains(const uint8_t *data, size_t begin, size_t end, const Chai
     uint32_t limit = block_limit != 0 ? block_limit : max_block_symbols;
     const SplitEffort *split = block_limit == 0 && effort.split.parts != 0 ? &effort.split : nullptr;
     BlockSink sink(out, collect, limit, split, lazy ? &prices : nullptr);
-    HashChains chains(data, end, begin - std::min<size_t>(begin, window_size));
+    // The fast method's four-byte table is smaller: fewer cache misses, for little.
+    HashChains chains(data, end, begin - std::min<size_t>(begin, window_size), lazy ? HashChains::most_hash_bits : 15);
     if (lazy)
         parse_lazy(data, begin, end, effort, chains, sink, prices);
     else

@@ -18,9 +18,11 @@ struct ChainEffort {
                             // searched a quarter as deep
     unsigned block_tokens;  // tokens collected, then cut into blocks
     SplitEffort split;      // parts 0: blocks of block_tokens
+    unsigned insert_limit;  // greedy parsing: positions inside a longer match are not
+                            // all added to the chains
 };
-constexpr ChainEffort lazy_effort{128, 128, 32, 8, 65536, {16, 1024, true}};
-constexpr ChainEffort greedy_effort{8, 24, 0, 0, 32768, {0, 0, false}};
+constexpr ChainEffort lazy_effort{128, 128, 32, 8, 65536, {16, 1024, true}, 0};
+constexpr ChainEffort greedy_effort{8, 24, 0, 0, 32768, {0, 0, false}, 32};
 
 // Codes data[begin, end) into out. Matches may reach back before begin, never past end.
 // block_limit: tokens per block (0: the effort's own).

@@ -74,12 +74,14 @@ public:
     static constexpr unsigned most_hash_bits = 16;
 
     // Matches end before size; positions from first on are searched back into.
+    // most_bits: the largest four-byte table.
     HashChains(const uint8_t *data, size_t size, size_t first = 0, unsigned most_bits = most_hash_bits)
         : data_(data), size_(size), next_(first), bits_(hash_bits_for(size - first, most_bits)),
+          bits3_(hash_bits_for(size - first, most_hash_bits)),
           head4_(tables().head4), head3_(tables().head3), prev_(tables().prev)
     {
         head4_.assign(size_t(1) << bits_, -1);
-        head3_.assign(size_t(1) << bits_, -1);
+        head3_.assign(size_t(1) << bits3_, -1);
         // A link is read only for a position within the window, written when it was
         // inserted: the ring needs no clearing.
         prev_.resize(ring_size);
@@ -97,11 +99,11 @@ public:
                 head4_[h] = int32_t(next_);
             }
             if (next_ + 3 <= size_)
-                head3_[hash3(data_ + next_, bits_)] = int32_t(next_);
+                head3_[hash3(data_ + next_, bits3_)] = int32_t(next_);
         }
     }
 
-    // Leaves positions below pos out of the chains (inside long matches: speed).
+    // Leaves the positions below pos out of the chains.
     void skip_to(size_t pos)
     {
         if (next_ < pos)
@@ -144,7 +146,7 @@ public:
             candidate = prev_[size_t(candidate) & ring_mask];
         }
         if (best.length == 0) {
-            int32_t three = head3_[hash3(here, bits_)];
+            int32_t three = head3_[hash3(here, bits3_)];
             if (three >= 0 && pos - size_t(three) <= window_size && std::memcmp(data_ + three, here, 3) == 0)
                 best = Match{uint16_t(min_match), uint16_t(pos - size_t(three))};
         }
@@ -167,6 +169,7 @@ private:
     size_t size_;
     size_t next_;
     unsigned bits_;
+    unsigned bits3_;
     std::vector<int32_t> &head4_;
     std::vector<int32_t> &head3_;
     std::vector<int32_t> &prev_;
