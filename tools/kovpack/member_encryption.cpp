@@ -101,10 +101,10 @@ uint8_t MemberEncryption::take_modifier(uint8_t own) { return module_ ? next_mod
 
 void MemberEncryption::begin(uint32_t stamp, uint8_t modifier)
 {
-    modifier_ = modifier;
-    garble_position_ = 0;
     if (module_)
         module_->start(password_, stamp, modifier);
+    else
+        garble_start(garble_key_, password_.c_str(), modifier);
 }
 
 void MemberEncryption::encrypt(uint8_t *data, size_t size)
@@ -113,10 +113,11 @@ void MemberEncryption::encrypt(uint8_t *data, size_t size)
         module_->encrypt(data, size);
         return;
     }
-    for (size_t i = 0; i < size; ++i) {
-        data[i] ^= uint8_t(modifier_ + uint8_t(password_[garble_position_]));
-        if (++garble_position_ == password_.size())
-            garble_position_ = 0;
+    while (size > 0) {
+        uint16_t piece = uint16_t(std::min<size_t>(size, 0xFFFF));
+        garble_bytes(garble_key_, data, piece);
+        data += piece;
+        size -= piece;
     }
 }
 

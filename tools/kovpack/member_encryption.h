@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive_writer.h"
+#include "crypt/garble.h"
 
 namespace kov {
 
@@ -38,6 +39,9 @@ class MemberEncryption {
 public:
     // No module path: the built-in garble.
     MemberEncryption(std::string password, const std::string &module_path);
+    // The key stream points into the password held here.
+    MemberEncryption(const MemberEncryption &) = delete;
+    MemberEncryption &operator=(const MemberEncryption &) = delete;
     // The version the main header states (bits 0-3 of host_data).
     uint16_t version() const { return version_; }
     // Encrypts member.data with the password; a module member gets a modifier of its
@@ -59,8 +63,7 @@ private:
     std::unique_ptr<ModuleCipher> module_;
     uint16_t version_ = 1;
     uint8_t next_modifier_ = 0;
-    uint8_t modifier_ = 0;
-    size_t garble_position_ = 0;
+    GarbleKey garble_key_{};  // the built-in scheme's key stream, the stubs' own routine
 };
 
 }  // namespace kov
