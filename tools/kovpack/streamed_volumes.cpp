@@ -18,6 +18,7 @@ struct Boundary {
     uint64_t bits = 0;
     int64_t last_one = -1;  // the last bit set so far, -1 for none
     uint8_t partial = 0;    // the bits of the last, unfinished byte (high bits first)
+    uint32_t crc = 0xFFFFFFFFu;  // CRC-32 register of the content so far (not complemented)
 };
 
 int64_t last_set_bit(const uint8_t *bytes, size_t size, uint64_t first_bit)
@@ -73,10 +74,8 @@ public:
         std::vector<uint8_t> bytes = tail.finish();
         out_.write(bytes.data(), bytes.size());
         out_.truncate(data_at_ + *packed);
-        input_.start(offset_, length);
-        while (input_.next(segment_bytes)) {
-        }
-        crc = input_.crc();
+        // Every byte of the part went through measure: its CRC-32 is known.
+        crc = ~(length % segment_bytes != 0 ? measured_crc_ : at.crc);
         return uint8_t(options_->method);
     }
 
@@ -98,6 +97,7 @@ private:
                 std::vector<uint8_t> window(history + size_t(rest));
                 input_.read_at(offset_ + begin - history, window.data(), window.size());
                 measured_bits_ = compress_window(window.data(), history, size_t(rest), *options_);
+                measured_crc_ = crc32_of(window.data() + history, size_t(rest), at.crc);
                 measured_length_ = length;
             }
             int64_t in_tail = last_set_bit(measured_bits_.bytes.data(), measured_bits_.bytes.size(), bits);
@@ -129,6 +129,7 @@ private:
             uint64_t first_byte = last.bits / 8;
             out_.write_at(data_at_ + first_byte, bytes.data(), bytes.size());
             next.bits = last.bits + bits.bits;
+            next.crc = ~input_.crc();
             next.last_one = last.last_one;
             int64_t in_bytes = last_set_bit(bytes.data(), bytes.size(), first_byte * 8);
             if (in_bytes >= 0)
@@ -158,6 +159,7 @@ private:
     std::vector<Boundary> boundaries_;
     uint64_t above_from_ = 0;  // whole segments from which every part is above the limit (0: none known)
     lz::BitString measured_bits_;
+    uint32_t measured_crc_ = 0;  // CRC-32 register of the content up to measured_length_
     uint64_t measured_length_ = 0;
 };
 
