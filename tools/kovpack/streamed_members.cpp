@@ -22,6 +22,13 @@ std::string member_size_problem(const std::string &source, uint64_t size)
            " that a member's size fields can hold";
 }
 
+void refuse_unstorable(const std::string &source, uint64_t size)
+{
+    std::string problem = member_size_problem(source, size);
+    if (!problem.empty())
+        throw std::runtime_error(problem);
+}
+
 Bytes member_record(const MemberSpec &member) { return header_record(basic_header(member), member.extended_headers); }
 
 uint32_t copy_stored(InputSegments &input, uint64_t offset, uint64_t length, MemberDataWriter &writer,
@@ -39,13 +46,6 @@ uint32_t copy_stored(InputSegments &input, uint64_t offset, uint64_t length, Mem
 namespace {
 
 bool is_file(const StreamedEntry &entry) { return entry.fields.file_type != type_directory; }
-
-void refuse_unstorable(const std::string &source, uint64_t size)
-{
-    std::string problem = member_size_problem(source, size);
-    if (!problem.empty())
-        throw std::runtime_error(problem);
-}
 
 // What the first read of a compressed member found.
 struct FirstRead {

@@ -38,6 +38,8 @@ using StreamProgress = std::function<void(uint64_t done)>;
 constexpr uint64_t max_member_size = 0xFFFFFFFFu;
 // Why a file of size bytes cannot be a member (naming source), or an empty text.
 std::string member_size_problem(const std::string &source, uint64_t size);
+// The same as std::runtime_error, thrown.
+void refuse_unstorable(const std::string &source, uint64_t size);
 
 // The header record of a member as its fields stand.
 Bytes member_record(const MemberSpec &member);

@@ -256,9 +256,7 @@ public:
             input = std::make_unique<InputSegments>();
             input->open(member.source);
             size = input->identity().size;
-            std::string problem = member_size_problem(member.source, size);
-            if (!problem.empty())
-                throw std::runtime_error(problem);
+            refuse_unstorable(member.source, size);
         }
         uint64_t offset = 0;
         for (;;) {
