@@ -9,8 +9,7 @@ MemberDataWriter::MemberDataWriter(ArchiveOutput &out, MemberEncryption *encrypt
     : out_(out), encryption_(encryption)
 {
     if (encryption_ != nullptr) {
-        size_t piece = encryption_->piece_bytes();
-        capacity_ = piece * std::max<size_t>(1, (size_t(1) << 16) / piece);
+        capacity_ = encryption_->buffer_bytes();
         held_.reserve(capacity_);
     }
 }

@@ -2,6 +2,7 @@
 // (encryption version 1), or an external encryption module file run through the
 // same emulator as the host self-extractor, so that both sides use one module call.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,6 +58,8 @@ public:
     // piece_bytes() give the bytes one call over all of them gives.
     void encrypt(uint8_t *data, size_t size);
     size_t piece_bytes() const { return module_ ? ModuleCipher::module_piece : 1; }
+    // A buffer size for encrypting in pieces: whole pieces, about 64 KB.
+    size_t buffer_bytes() const { return piece_bytes() * std::max<size_t>(1, (size_t(1) << 16) / piece_bytes()); }
 
 private:
     std::string password_;

@@ -229,7 +229,7 @@ private:
 // Garbles the data of a part in place, read back from the volume.
 void encrypt_in_place(ArchiveOutput &out, uint64_t from, uint64_t to, MemberEncryption &encryption)
 {
-    std::vector<uint8_t> piece(encryption.piece_bytes() * std::max<size_t>(1, (size_t(1) << 16) / encryption.piece_bytes()));
+    std::vector<uint8_t> piece(encryption.buffer_bytes());
     for (uint64_t at = from; at < to;) {
         size_t count = size_t(std::min<uint64_t>(piece.size(), to - at));
         out.read_at(at, piece.data(), count);

@@ -10,7 +10,6 @@ namespace kov {
 
 namespace {
 
-
 class VolumeWriter {
 public:
     VolumeWriter(const MainHeaderSpec &main, const VolumeLayout &layout) : main_(main), layout_(layout)
@@ -124,8 +123,6 @@ size_t largest_fitting_run(const SplitMember &member, size_t offset, size_t room
     return low;
 }
 
-}  // namespace
-
 // The diskettes by their usual names: what a freshly formatted one holds for files,
 // which is less than the medium's raw size (boot sector, FATs and root folder).
 struct Diskette {
@@ -138,6 +135,8 @@ const Diskette diskettes[] = {
     {"1200K", 1213952},
     {"1440K", 1457664},
 };
+
+}  // namespace
 
 std::optional<size_t> parse_volume_size(const std::string &text)
 {
