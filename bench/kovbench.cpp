@@ -32,10 +32,10 @@
 #include <thread>
 #include <vector>
 
-#include "archive/crc32.h"
 #include "archive/header_reader.h"
 #include "console/progress.h"
 #include "crypt/envelope.h"
+#include "decode/crc32.h"
 #include "decode/member_decoder.h"
 #include "dos/file_services.h"
 #include "dos/heap.h"

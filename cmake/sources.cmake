@@ -7,7 +7,6 @@ set(KOV_CORE_SOURCES
   src/archive/archive_format.cpp
   src/archive/archive_search.cpp
   src/archive/builtin_command_line.cpp
-  src/archive/crc32.cpp
   src/archive/current_header.cpp
   src/archive/header_record.cpp
   src/archive/stamp.cpp
@@ -18,6 +17,7 @@ set(KOV_CORE_SOURCES
   src/decode/bit_input.cpp
   src/decode/code_reads.cpp
   src/decode/code_tables.cpp
+  src/decode/crc32.cpp
   src/decode/lz_decoder.cpp
   src/decode/lz_portable_decoder.cpp
   src/dos/arena.cpp
@@ -37,8 +37,8 @@ set(KOV_CORE_SOURCES
 # wide-buffer loop; DOS runs the portable ones.
 # (The host's module call, host_module_call.cpp, is chosen in the top-level list.)
 set(KOV_CORE_HOST_SOURCES
-  src/archive/crc32_folding.cpp
-  src/archive/crc32_update_wide.cpp
+  src/decode/crc32_folding.cpp
+  src/decode/crc32_update_wide.cpp
   src/decode/lz_wide_decoder.cpp
   src/decode/wide_bits.cpp
   src/decode/wide_tables.cpp
@@ -49,7 +49,7 @@ set(KOV_CORE_HOST_SOURCES
   src/dos/host/host_run_program.cpp
 )
 set(KOV_CORE_DOS_SOURCES
-  src/archive/crc32_update.cpp
+  src/decode/crc32_update.cpp
   src/decode/lz_symbols_portable.cpp
   src/dos/dos16/dos_run_program.cpp
 )

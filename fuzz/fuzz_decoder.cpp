@@ -10,10 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "archive/crc32.h"
 #include "archive/header_reader.h"
 #include "console/progress.h"
 #include "crypt/decryption.h"
+#include "decode/crc32.h"
 #include "decode/lz_decoder.h"
 #include "decode/member_decoder.h"
 #include "dos/file_services.h"

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "archive/crc32.h"
 #include "archive/header_reader.h"
+#include "decode/crc32.h"
 #include "dos/file_services.h"
 #include "dos/heap.h"
 #include "dos/host/host_backend.h"

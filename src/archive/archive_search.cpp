@@ -2,9 +2,9 @@
 #include "archive/archive_search.h"
 
 #include "archive/archive_format.h"
-#include "archive/crc32.h"
 #include "archive/current_header.h"
 #include "archive/header_record.h"
+#include "decode/crc32.h"
 #include "dos/image.h"
 #include "dos/platform.h"
 #include "dos/text.h"

@@ -2,8 +2,8 @@
 #include "archive/header_record.h"
 
 #include "archive/archive_format.h"
-#include "archive/crc32.h"
 #include "archive/current_header.h"
+#include "decode/crc32.h"
 #include "dos/text.h"
 
 uint8_t *header_buffer;

@@ -2,7 +2,6 @@
 // archive behind its image.
 #include "archive/archive_search.h"
 #include "archive/builtin_command_line.h"
-#include "archive/crc32.h"
 #include "archive/current_header.h"
 #include "archive/header_record.h"
 #include "archive/stamp.h"
@@ -12,6 +11,7 @@
 #include "compact/compact_reader.h"
 #include "compact/compact_run.h"
 #include "crypt/envelope.h"
+#include "decode/crc32.h"
 #include "dos/file_services.h"
 #include "dos/format.h"
 #include "dos/platform.h"

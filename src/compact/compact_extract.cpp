@@ -1,13 +1,13 @@
 // compact_extract.cpp -- extracting and testing one member of KOVSFX's archive.
 #include "compact/compact_extract.h"
 
-#include "archive/crc32.h"
 #include "archive/current_header.h"
 #include "compact/compact_console.h"
 #include "compact/compact_options.h"
 #include "compact/compact_reader.h"
 #include "compact/compact_run.h"
 #include "crypt/garble.h"
+#include "decode/crc32.h"
 #include "decode/lz_decoder.h"
 #include "dos/file_services.h"
 #include "dos/format.h"

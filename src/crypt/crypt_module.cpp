@@ -1,7 +1,7 @@
 // crypt_module.cpp -- loading the external encryption module and calling it.
 #include "crypt/crypt_module.h"
 
-#include "archive/crc32.h"
+#include "decode/crc32.h"
 #include "dos/file_services.h"
 #include "dos/format.h"
 #include "dos/heap.h"

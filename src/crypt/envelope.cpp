@@ -1,10 +1,10 @@
 // envelope.cpp -- checking a secured archive's envelope block against its file.
 #include "crypt/envelope.h"
 
-#include "archive/crc32.h"
 #include "crypt/envelope_constants.h"
 #include "crypt/envelope_digest.h"
 #include "crypt/signature_transform.h"
+#include "decode/crc32.h"
 #include "dos/format.h"
 #include "dos/text.h"
 

@@ -1,8 +1,8 @@
 // envelope_digest.cpp -- the envelope digest: bytes from memory or from a stream.
 #include "crypt/envelope_digest.h"
 
-#include "archive/crc32.h"
 #include "crypt/envelope_constants.h"
+#include "decode/crc32.h"
 
 namespace {
 

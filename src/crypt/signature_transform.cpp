@@ -1,8 +1,8 @@
 // signature_transform.cpp -- the signature block's keyed transform, step by step.
 #include "crypt/signature_transform.h"
 
-#include "archive/crc32.h"
 #include "crypt/envelope_constants.h"
+#include "decode/crc32.h"
 #include "dos/text.h"
 
 namespace {

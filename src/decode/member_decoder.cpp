@@ -1,10 +1,10 @@
 // member_decoder.cpp -- dispatch, stored copy and output sink.
 #include "decode/member_decoder.h"
 
-#include "archive/crc32.h"
 #include "archive/current_header.h"
 #include "console/progress.h"
 #include "crypt/decryption.h"
+#include "decode/crc32.h"
 #include "decode/lz_decoder.h"
 #include "dos/file_services.h"
 #include "dos/format.h"

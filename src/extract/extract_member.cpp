@@ -3,10 +3,10 @@
 #include "extract/extract_member.h"
 
 #include "archive/archive_driver.h"
-#include "archive/crc32.h"
 #include "archive/current_header.h"
 #include "archive/volume_state.h"
 #include "crypt/decryption.h"
+#include "decode/crc32.h"
 #include "decode/member_decoder.h"
 #include "dos/file_services.h"
 #include "dos/format.h"

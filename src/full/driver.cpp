@@ -4,12 +4,12 @@
 #include <stdarg.h>
 
 #include "archive/archive_search.h"
-#include "archive/crc32.h"
 #include "archive/current_header.h"
 #include "archive/volume_state.h"
 #include "archive/volumes.h"
 #include "console/break_handling.h"
 #include "console/critical_error.h"
+#include "decode/crc32.h"
 #include "decode/member_decoder.h"
 #include "dos/file_services.h"
 #include "dos/format.h"

@@ -2,8 +2,8 @@
 // envelope is missing: it must give up without reading the file before it.
 #include <gtest/gtest.h>
 
-#include "archive/crc32.h"
 #include "crypt/envelope.h"
+#include "decode/crc32.h"
 #include "dos/stream.h"
 #include "scripted_dos.h"
 

@@ -2,8 +2,8 @@
 // the host runtime (standard streams, heaps), the CRC-32 table and the reader's buffers.
 #include <gtest/gtest.h>
 
-#include "archive/crc32.h"
 #include "archive/header_reader.h"
+#include "decode/crc32.h"
 #include "dos/heap.h"
 #include "dos/host/host_backend.h"
 #include "full/run_state.h"

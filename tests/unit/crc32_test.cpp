@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/crc32.h"
-#include "archive/crc32_forms.h"
+#include "decode/crc32.h"
+#include "decode/crc32_forms.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "archive/crc32.h"
 #include "archive/header_reader.h"
 #include "crypt/crypt_module.h"
 #include "crypt/decryption.h"
 #include "expect_fatal.h"
+#include "decode/crc32.h"
 #include "full/options.h"
 #include "member_encryption.h"
 

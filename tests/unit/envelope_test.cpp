@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "archive/crc32.h"
 #include "archive/header_reader.h"
 #include "crypt/envelope.h"
 #include "crypt/envelope_constants.h"
 #include "crypt/envelope_digest.h"
 #include "crypt/signature_transform.h"
+#include "decode/crc32.h"
 #include "dos/file_services.h"
 #include "full/options.h"
 #include "archive_writer.h"

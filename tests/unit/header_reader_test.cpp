@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "archive/crc32.h"
 #include "archive/archive_search.h"
 #include "archive/header_reader.h"
+#include "decode/crc32.h"
 #include "dos/file_services.h"
 #include "full/options.h"
 #include "archive_writer.h"

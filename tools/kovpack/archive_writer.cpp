@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "archive/crc32.h"
+#include "decode/crc32.h"
 
 namespace kov {
 

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "archive/archive_search.h"
-#include "archive/crc32.h"
 #include "archive/current_header.h"
 #include "archive/header_record.h"
 #include "core_seam.h"
 #include "crypt/envelope.h"
 #include "crypt/garble.h"
+#include "decode/crc32.h"
 #include "decode/lz_decoder.h"
 #include "dos/file_services.h"
 #include "dos/heap.h"

@@ -10,7 +10,7 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
-#include "archive/crc32_forms.h"
+#include "decode/crc32_forms.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // crc32.cpp -- CRC-32 table and register (crc32_continue and crc32_update are in
 // crc32_update.cpp on DOS, crc32_update_wide.cpp on the host).
-#include "archive/crc32.h"
+#include "decode/crc32.h"
 
 uint32_t crc_register = crc32_preset;
 uint32_t crc32_table[256];

@@ -3,7 +3,7 @@
 // crc32_update folds into the register exactly as crc32_continue folds into a value;
 // both take the loop inline, so crc32_update needs no call and crc32_continue is
 // linked only where it is used. A DOS buffer never exceeds a segment: 16-bit counts.
-#include "archive/crc32.h"
+#include "decode/crc32.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 // so the sixteen lookups of one step sum the contributions of sixteen bytes at once.
 #include <string.h>
 
-#include "archive/crc32.h"
-#include "archive/crc32_forms.h"
+#include "decode/crc32.h"
+#include "decode/crc32_forms.h"
 
 namespace {
 
