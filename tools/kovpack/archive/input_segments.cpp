@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "archive_writer.h"
-#include "lz_tokens.h"
+#include "decode/lz_format.h"
 
 namespace kov {
 
@@ -52,7 +52,7 @@ bool InputSegments::next(size_t piece)
     if (left_ == 0)
         return false;
     // The segment just coded becomes history: only its last window of bytes matters.
-    size_t keep = std::min<size_t>(history_ + length_, lz::window_size);
+    size_t keep = std::min<size_t>(history_ + length_, ::lz_window_size);
     size_t take = size_t(std::min<uint64_t>(left_, piece));
     if (buffer_.size() < keep + take)
         buffer_.resize(keep + take);
