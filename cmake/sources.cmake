@@ -47,6 +47,7 @@ set(KOV_CORE_HOST_SOURCES
   src/dos/host/host_image.cpp
   src/dos/host/host_runtime.cpp
   src/dos/host/host_run_program.cpp
+  src/dos/host/host_stamps.cpp
 )
 set(KOV_CORE_DOS_SOURCES
   src/decode/crc32_update.cpp

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dos/host/host_stamps.h"
 #include "host_run.h"
 #include "seal.h"
 
@@ -65,18 +66,7 @@ void seal_sfx(const Scenario &s, std::string &sfx, size_t archive_start)
 
 }  // namespace
 
-time_t time_of_stamp(uint32_t stamp)
-{
-    struct tm local{};
-    local.tm_year = int(stamp >> 25) + 80;
-    local.tm_mon = int((stamp >> 21) & 0x0F) - 1;
-    local.tm_mday = int((stamp >> 16) & 0x1F);
-    local.tm_hour = int((stamp >> 11) & 0x1F);
-    local.tm_min = int((stamp >> 5) & 0x3F);
-    local.tm_sec = int(stamp & 0x1F) * 2;
-    local.tm_isdst = -1;
-    return mktime(&local);
-}
+time_t time_of_stamp(uint32_t stamp) { return time_of_dos_stamp(stamp); }
 
 std::string as_string(const Bytes &bytes) { return std::string(bytes.begin(), bytes.end()); }
 

@@ -43,6 +43,7 @@
 
 #include "dos/file_services.h"
 #include "dos/host/host_backend.h"
+#include "dos/host/host_stamps.h"
 #include "dos/text.h"
 
 
@@ -198,31 +199,6 @@ uint16_t attributes_of(const struct stat &info)
     if ((S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)) && is_read_only(info))
         attributes |= attribute_read_only;
     return attributes;
-}
-
-uint32_t dos_stamp_of(time_t when)
-{
-    struct tm local;
-    localtime_r(&when, &local);
-    int year = local.tm_year + 1900 - 1980;
-    if (year < 0)
-        return (1u << 21) | (1u << 16);  // 1980-01-01 00:00:00
-    uint32_t date = ((uint32_t)year << 9) | ((uint32_t)(local.tm_mon + 1) << 5) | (uint32_t)local.tm_mday;
-    uint32_t time = ((uint32_t)local.tm_hour << 11) | ((uint32_t)local.tm_min << 5) | (uint32_t)(local.tm_sec / 2);
-    return (date << 16) | time;
-}
-
-time_t time_of_dos_stamp(uint32_t stamp)
-{
-    struct tm local{};
-    local.tm_year = (int)(stamp >> 25) + 80;
-    local.tm_mon = (int)((stamp >> 21) & 0x0F) - 1;
-    local.tm_mday = (int)((stamp >> 16) & 0x1F);
-    local.tm_hour = (int)((stamp >> 11) & 0x1F);
-    local.tm_min = (int)((stamp >> 5) & 0x3F);
-    local.tm_sec = (int)(stamp & 0x1F) * 2;
-    local.tm_isdst = -1;
-    return mktime(&local);
 }
 
 // statvfs of the nearest existing folder of a path.

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <set>
 
+#include "dos/host/host_stamps.h"
+
 namespace kov {
 
 namespace {
@@ -65,7 +67,7 @@ private:
         entry.source = path;
         entry.parts = parts;
         entry.directory = S_ISDIR(info.st_mode);
-        entry.stamp = dos_stamp_of(info.st_mtime, policy_);
+        entry.stamp = input_stamp(info.st_mtime, policy_);
         entry.attributes = entry.directory ? attribute_directory : attribute_archive;
         if ((info.st_mode & S_IWUSR) == 0)
             entry.attributes |= attribute_read_only;
@@ -133,23 +135,11 @@ bool stamp_policy_from_environment(StampPolicy &policy, std::string &error)
     return true;
 }
 
-uint32_t dos_stamp_of(time_t when, const StampPolicy &policy)
+uint32_t input_stamp(time_t when, const StampPolicy &policy)
 {
-    struct tm parts;
-    if (policy.source_date_epoch) {
-        when = std::min(when, *policy.source_date_epoch);
-        gmtime_r(&when, &parts);
-    } else {
-        localtime_r(&when, &parts);
-    }
-    int year = parts.tm_year + 1900;
-    if (year < 1980)
-        return (uint32_t(0) << 25 | 1u << 21 | 1u << 16);  // 1980-01-01 00:00:00
-    if (year > 2107)
-        return (uint32_t(127) << 25 | 12u << 21 | 31u << 16 | 23u << 11 | 59u << 5 | 29u);
-    uint32_t date = uint32_t(year - 1980) << 9 | uint32_t(parts.tm_mon + 1) << 5 | uint32_t(parts.tm_mday);
-    uint32_t time = uint32_t(parts.tm_hour) << 11 | uint32_t(parts.tm_min) << 5 | uint32_t(parts.tm_sec / 2);
-    return date << 16 | time;
+    if (!policy.source_date_epoch)
+        return dos_stamp_of(when);
+    return dos_stamp_of(std::min(when, *policy.source_date_epoch), true);
 }
 
 bool collect_inputs(const std::vector<std::string> &inputs, const StampPolicy &policy, CollectedInputs &out,

@@ -20,7 +20,7 @@ struct StampPolicy {
 bool stamp_policy_from_environment(StampPolicy &policy, std::string &error);
 // A file time as a DOS date-time under the policy (1980 to 2107; outside, the
 // nearest end).
-uint32_t dos_stamp_of(time_t when, const StampPolicy &policy);
+uint32_t input_stamp(time_t when, const StampPolicy &policy);
 
 struct InputEntry {
     std::string source;               // the path to read it from

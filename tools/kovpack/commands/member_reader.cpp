@@ -1,8 +1,8 @@
-// read_commands.cpp -- kovpack list, test and extract: archives and self-extractors
-// of every stub, read through the core (core_reader), a volume set followed file
-// by file. Extraction keeps to the stubs' rules: every name made relative by the
-// core's own rule, folders entered without following links, each member written to
-// a temporary and renamed only once its CRC-32 is right.
+// member_reader.cpp -- kovpack test and extract: archives and self-extractors of
+// every stub, read through the core (core_reader), a volume set followed file by
+// file. Extraction keeps to the stubs' rules: every name made relative by the core's
+// own rule, folders entered without following links, each member written to a
+// temporary and renamed only once its CRC-32 is right.
 #include "commands.h"
 
 #include <fcntl.h>
@@ -12,31 +12,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <iostream>
 #include <memory>
 
 #include "archive/archive_format.h"
-#include "archive/stamp.h"
 #include "atomic_output.h"
 #include "core_reader.h"
 #include "dos/stream.h"
-#include "extract/list_fields.h"
-#include "extract/names.h"
 #include "password_input.h"
 #include "progress_line.h"
-#include "volume_split.h"
+#include "target_folder.h"
+#include "volume_walk.h"
 
 namespace kov {
-
-const CommandInfo list_info = {
-    "list",
-    "FILE",
-    "Lists an archive, a self-extractor (of any stub) or a volume set.",
-    {{'v', "verbose", nullptr, "also host, attributes, ratio, flags and comments"}},
-    1,
-    1,
-};
 
 const CommandInfo test_info = {
     "test",
@@ -68,13 +56,6 @@ const CommandInfo extract_info = {
 
 namespace {
 
-std::string stamp_text(uint32_t stamp)
-{
-    char text[stamp_text_size];
-    format_stamp(stamp, text);
-    return text;
-}
-
 // What a member read or extracted came to.
 struct Tally {
     unsigned members = 0;
@@ -90,185 +71,6 @@ void say(ProgressLine *progress, const std::string &text)
         progress->finish();
     std::cout.flush();
     std::cerr << "kovpack: " << text << "\n";
-}
-
-// Opens each volume of a set in turn, as long as the last one says another follows.
-class VolumeWalk {
-public:
-    explicit VolumeWalk(const std::string &path) : name_(path) {}
-    // Opens the first or the next volume; false at the end of the set (error set when
-    // a volume is missing or damaged).
-    bool next(CoreArchive &archive, std::string &error)
-    {
-        if (number_ > 0) {
-            if (!archive.archive().more_volumes())
-                return false;
-            name_ = next_volume_name(name_);
-        }
-        ++number_;
-        if (!archive.open(name_, error)) {
-            if (number_ > 1)
-                error = "the set continues in " + name_ + ": " + error;
-            return false;
-        }
-        return true;
-    }
-    unsigned number() const { return number_; }
-    const std::string &name() const { return name_; }
-
-private:
-    std::string name_;
-    unsigned number_ = 0;
-};
-
-// --- list ---
-
-int list(const ParsedCommand &command)
-{
-    bool verbose = command.has("verbose");
-    CoreArchive archive;
-    VolumeWalk walk(command.operands[0]);
-    std::string error;
-    Tally tally;
-    while (walk.next(archive, error)) {
-        const ArchiveHeader &main = archive.archive();
-        if (walk.number() > 1)
-            std::printf("\nvolume %u: %s\n", walk.number(), walk.name().c_str());
-        std::printf("archive at offset %lu, created %s, encryption version %u%s%s%s\n", (unsigned long)main.offset,
-                    stamp_text(main.created).c_str(), unsigned(main.encryption_version),
-                    main.secured() ? ", secured" : "", main.more_volumes() ? ", continues in another volume" : "",
-                    main.alternate_names() ? ", short and long names" : "");
-        if (verbose && !main.comment.empty())
-            std::printf("comment:\n%s%s", main.comment.c_str(), main.comment.back() == '\n' ? "" : "\n");
-        if (verbose)
-            std::printf("%-32s %10s %10s %5s %6s %4s %-8s %-19s %-8s %4s\n", "name", "original", "compressed",
-                        "ratio", "method", "type", "crc", "stamp", "host", "attr");
-        else
-            std::printf("%-32s %10s %10s %6s %4s %-8s %-19s\n", "name", "original", "compressed", "method", "type",
-                        "crc", "stamp");
-        unsigned count = 0;
-        MemberHeader member;
-        while (archive.next(member, error)) {
-            if (verbose) {
-                uint16_t ratio = ratio_permille(int32_t(member.compressed_size), int32_t(member.original_size));
-                char attributes[5] = "    ";
-                if (dos_like_host(member.host_os))
-                    attribute_string(member.file_attributes, attributes);
-                std::printf("%-32s %10lu %10lu %u.%03u %6u %4u %08lX %s %-8s %4s%s\n", member.name.c_str(),
-                            (unsigned long)member.original_size, (unsigned long)member.compressed_size,
-                            unsigned(ratio / 1000), unsigned(ratio % 1000), unsigned(member.method),
-                            unsigned(member.file_type), (unsigned long)member.file_crc,
-                            stamp_text(member.stamp).c_str(), host_os_name(member.host_os), attributes,
-                            member.garbled() ? " garbled" : "");
-                if (member.name != member.short_name)
-                    std::printf("  short name %s\n", member.short_name.c_str());
-                if (!member.comment.empty())
-                    std::printf("  comment: %s\n", member.comment.c_str());
-            } else {
-                std::printf("%-32s %10lu %10lu %6u %4u %08lX %s%s\n", member.name.c_str(),
-                            (unsigned long)member.original_size, (unsigned long)member.compressed_size,
-                            unsigned(member.method), unsigned(member.file_type), (unsigned long)member.file_crc,
-                            stamp_text(member.stamp).c_str(), member.garbled() ? " garbled" : "");
-            }
-            if (member.continuation())
-                std::printf("  continued at position %lu\n", (unsigned long)member.extended_position);
-            if (member.continues())
-                std::printf("  continues in the next volume\n");
-            archive.skip();
-            ++count;
-        }
-        std::printf("%u member(s)\n", count);
-        if (!error.empty())
-            break;
-    }
-    std::fflush(stdout);
-    if (!error.empty()) {
-        say(nullptr, error);
-        return exit_error;
-    }
-    return exit_done;
-}
-
-// --- test and extract ---
-
-// Folders below the target, entered one part at a time without following a link.
-class TargetFolder {
-public:
-    bool open(const std::string &path, std::string &error)
-    {
-        root_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (root_ < 0)
-            error = "can't use " + path + " as the folder to extract to: " + std::strerror(errno);
-        return root_ >= 0;
-    }
-    ~TargetFolder()
-    {
-        if (root_ >= 0)
-            ::close(root_);
-    }
-    // The folder holding parts[0..count), made where missing; -1 with error set.
-    int enter(const std::vector<std::string> &parts, size_t count, std::string &error) const
-    {
-        int folder = dup(root_);
-        for (size_t i = 0; i < count && folder >= 0; ++i) {
-            int next = openat(folder, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (next < 0 && errno == ENOENT && mkdirat(folder, parts[i].c_str(), 0755) == 0)
-                next = openat(folder, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (next < 0)
-                error = parts[i] + (errno == ELOOP || errno == ENOTDIR ? ": a link or a file stands where a folder should"
-                                                                      : std::string(": ") + std::strerror(errno));
-            ::close(folder);
-            folder = next;
-        }
-        return folder;
-    }
-
-private:
-    int root_ = -1;
-};
-
-// A DOS date-time as the file system's time, read as local time.
-time_t time_of_stamp(uint32_t stamp)
-{
-    struct tm parts = {};
-    parts.tm_year = int((stamp >> 25) & 0x7F) + 80;
-    parts.tm_mon = int((stamp >> 21) & 0x0F) - 1;
-    parts.tm_mday = int((stamp >> 16) & 0x1F);
-    parts.tm_hour = int((stamp >> 11) & 0x1F);
-    parts.tm_min = int((stamp >> 5) & 0x3F);
-    parts.tm_sec = int(stamp & 0x1F) * 2;
-    parts.tm_isdst = -1;
-    return mktime(&parts);
-}
-
-void set_stamp(int folder, const std::string &name, uint32_t stamp)
-{
-    struct timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = time_of_stamp(stamp);
-    times[0].tv_nsec = times[1].tv_nsec = 0;
-    utimensat(folder, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
-}
-
-// The member's path below the target, by the core's rule, as its parts.
-std::vector<std::string> target_parts(const std::string &name, std::string &relative)
-{
-    std::vector<char> out(name.size() + 1);
-    strip_path_prefix(name.c_str(), out.data(), uint16_t(std::min<size_t>(out.size(), 0xFFFF)));
-    relative = out.data();
-    std::vector<std::string> parts;
-    std::string part;
-    for (char c : relative) {
-        if (is_separator(c)) {
-            if (!part.empty() && part != ".")
-                parts.push_back(part);
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    if (!part.empty() && part != ".")
-        parts.push_back(part);
-    return parts;
 }
 
 // A member being written: its folder and its file, kept open across volumes while
@@ -605,7 +407,6 @@ private:
 
 }  // namespace
 
-int run_list(const ParsedCommand &command) { return list(command); }
 int run_test(const ParsedCommand &command) { return Reader(command, false).run(); }
 int run_extract(const ParsedCommand &command) { return Reader(command, true).run(); }
 
