@@ -24,6 +24,8 @@ deps:
 	@tools/setup/install-dependencies
 
 # The host build drives the real-mode build (src/dos/dos16/dos_programs.cmake).
+# CMake's progress lines (standard output) are dropped; its errors, warnings and the
+# notices of what is missing and therefore not built (standard error) show.
 build:
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DKOV_OUTPUT_ROOT=$(CURDIR)/build > /dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
