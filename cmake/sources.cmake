@@ -1,95 +1,36 @@
-# sources.cmake -- the source lists of the core and of the programs, shared by the
-# host build and the real-mode DOS build (src/dos/dos16). Paths are relative to the
-# top-level source folder.
+# sources.cmake -- the source lists of the core and of the programs, gathered from
+# the sources.cmake of each folder of src/ and shared by the host build, the
+# real-mode DOS build (src/dos/dos16) and the tests. Paths are absolute.
 
-# The core: what every program stands on, the same on both targets.
-set(KOV_CORE_SOURCES
-  src/archive/archive_format.cpp
-  src/archive/archive_search.cpp
-  src/archive/builtin_command_line.cpp
-  src/archive/current_header.cpp
-  src/archive/header_record.cpp
-  src/archive/stamp.cpp
-  src/crypt/envelope.cpp
-  src/crypt/envelope_digest.cpp
-  src/crypt/garble.cpp
-  src/crypt/signature_transform.cpp
-  src/decode/bit_input.cpp
-  src/decode/code_reads.cpp
-  src/decode/code_tables.cpp
-  src/decode/crc32.cpp
-  src/decode/lz_decoder.cpp
-  src/decode/lz_portable_decoder.cpp
-  src/dos/arena.cpp
-  src/dos/far_memory.cpp
-  src/dos/file_services_common.cpp
-  src/dos/format.cpp
-  src/dos/process.cpp
-  src/dos/stream.cpp
-  src/dos/text.cpp
-  src/extract/list_fields.cpp
-  src/extract/names.cpp
-  src/run/memory.cpp
-)
+# Adds files of the calling folder (names relative to it) to the lists by role:
+#   CORE          the core, the same on both targets        KOV_CORE_SOURCES
+#   HOST          the core's Linux parts                    KOV_CORE_HOST_SOURCES
+#   DOS           the core's real-mode parts                KOV_CORE_DOS_SOURCES
+#   FULL          modules of KOVSFXV alone                  KOV_FULL_SOURCES
+#   FULL_PROGRAM  KOVSFXV's entry and fatal path            KOV_FULL_PROGRAM_SOURCES
+#   COMPACT       KOVSFX, its entry and fatal path too      KOV_COMPACT_SOURCES
+# A core file includes nothing of full/ or compact/ (tools/core_alone checks it).
+function(kov_sources)
+  set(roles CORE HOST DOS FULL FULL_PROGRAM COMPACT)
+  set(lists CORE CORE_HOST CORE_DOS FULL FULL_PROGRAM COMPACT)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "${roles}")
+  foreach(role list IN ZIP_LISTS roles lists)
+    set(files ${arg_${role}})
+    list(TRANSFORM files PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
+    set(KOV_${list}_SOURCES ${KOV_${list}_SOURCES} ${files} PARENT_SCOPE)
+  endforeach()
+endfunction()
 
-# The core's parts that differ by target. The host folds the CRC-32 by carry-less
-# multiplication or sixteen bytes at a time and decodes methods 1-3 with its
-# wide-buffer loop; DOS runs the portable ones.
-# (The host's module call, host_module_call.cpp, is chosen in the top-level list.)
-set(KOV_CORE_HOST_SOURCES
-  src/decode/crc32_folding.cpp
-  src/decode/crc32_update_wide.cpp
-  src/decode/lz_wide_decoder.cpp
-  src/decode/wide_bits.cpp
-  src/decode/wide_tables.cpp
-  src/dos/host/host_console_window.cpp
-  src/dos/host/host_file_services.cpp
-  src/dos/host/host_image.cpp
-  src/dos/host/host_runtime.cpp
-  src/dos/host/host_run_program.cpp
-  src/dos/host/host_stamps.cpp
-)
-set(KOV_CORE_DOS_SOURCES
-  src/decode/crc32_update.cpp
-  src/decode/lz_symbols_portable.cpp
-  src/dos/dos16/dos_run_program.cpp
-)
+foreach(folder archive compact console crypt decode dos dos/dos16 dos/host extract full run)
+  include(${CMAKE_SOURCE_DIR}/src/${folder}/sources.cmake)
+endforeach()
 
-# The full self-extractor KOVSFXV: its modules, and the entry with its fatal path.
-set(KOV_FULL_SOURCES
-  src/archive/archive_driver.cpp
-  src/archive/header_reader.cpp
-  src/archive/volume_state.cpp
-  src/archive/volumes.cpp
-  src/console/ansi_renderer.cpp
-  src/console/break_handling.cpp
-  src/console/comment_display.cpp
-  src/console/critical_error.cpp
-  src/console/display_program.cpp
-  src/console/progress.cpp
-  src/console/query.cpp
-  src/crypt/crypt_module.cpp
-  src/crypt/decryption.cpp
-  src/decode/member_decoder.cpp
-  src/extract/display_name.cpp
-  src/extract/extract_member.cpp
-  src/extract/file_policy.cpp
-  src/extract/listing.cpp
-  src/extract/selection.cpp
-  src/full/options.cpp
-  src/full/run_state.cpp
-)
-set(KOV_FULL_PROGRAM_SOURCES
-  src/full/driver.cpp
-  src/full/help_text.cpp
-)
-
-# The compact self-extractor KOVSFX: its modules, entry and fatal path together.
-set(KOV_COMPACT_SOURCES
-  src/compact/compact_console.cpp
-  src/compact/compact_driver.cpp
-  src/compact/compact_extract.cpp
-  src/compact/compact_options.cpp
-  src/compact/compact_reader.cpp
-  src/compact/compact_run.cpp
-)
+# Every source file of src/ has its role: a file in no list would silently not be built.
+file(GLOB_RECURSE kov_all_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
+set(kov_listed_sources ${KOV_CORE_SOURCES} ${KOV_CORE_HOST_SOURCES} ${KOV_CORE_DOS_SOURCES}
+    ${KOV_FULL_SOURCES} ${KOV_FULL_PROGRAM_SOURCES} ${KOV_COMPACT_SOURCES} ${KOV_HOST_OTHER_SOURCES}
+    ${KOV_DOS_OTHER_SOURCES})
+list(REMOVE_ITEM kov_all_sources ${kov_listed_sources})
+if(kov_all_sources)
+  message(FATAL_ERROR "in no list of their folder's sources.cmake: ${kov_all_sources}")
+endif()

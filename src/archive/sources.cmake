@@ -1,0 +1,16 @@
+# src/archive: the archive format, the header search and records, the stamps and the
+# built-in command line in the core; the full program's reader, driver and volumes.
+kov_sources(
+  CORE
+    archive_format.cpp
+    archive_search.cpp
+    builtin_command_line.cpp
+    current_header.cpp
+    header_record.cpp
+    stamp.cpp
+  FULL
+    archive_driver.cpp
+    header_reader.cpp
+    volume_state.cpp
+    volumes.cpp
+)

@@ -1,0 +1,24 @@
+# src/decode: the CRC-32, bit input, Huffman tables and the methods 1-3 decoder in
+# the core; the full program's dispatch of a member's data. The host folds the
+# CRC-32 by carry-less multiplication or sixteen bytes at a time and decodes with its
+# wide-buffer loop; DOS runs the portable ones.
+kov_sources(
+  CORE
+    bit_input.cpp
+    code_reads.cpp
+    code_tables.cpp
+    crc32.cpp
+    lz_decoder.cpp
+    lz_portable_decoder.cpp
+  HOST
+    crc32_folding.cpp
+    crc32_update_wide.cpp
+    lz_wide_decoder.cpp
+    wide_bits.cpp
+    wide_tables.cpp
+  DOS
+    crc32_update.cpp
+    lz_symbols_portable.cpp
+  FULL
+    member_decoder.cpp
+)

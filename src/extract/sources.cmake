@@ -1,0 +1,13 @@
+# src/extract: names and the list fields in the core (KOVSFX shares them); the full
+# program's selection, existing-file policy, extraction and listing.
+kov_sources(
+  CORE
+    list_fields.cpp
+    names.cpp
+  FULL
+    display_name.cpp
+    extract_member.cpp
+    file_policy.cpp
+    listing.cpp
+    selection.cpp
+)

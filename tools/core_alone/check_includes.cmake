@@ -1,0 +1,16 @@
+# check_includes.cmake -- the core includes nothing of the programs: no core source
+# and no header outside full/ and compact/ names a header of full/ or compact/.
+#   cmake -DSOURCE_DIR=<top> "-DCORE_SOURCES=<list>" -P check_includes.cmake
+file(GLOB_RECURSE headers ${SOURCE_DIR}/src/*.h)
+list(FILTER headers EXCLUDE REGEX "/src/(full|compact)/")
+set(offenders "")
+foreach(file IN LISTS CORE_SOURCES headers)
+  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"(full|compact)/")
+  foreach(line IN LISTS includes)
+    list(APPEND offenders "${file}: ${line}")
+  endforeach()
+endforeach()
+if(offenders)
+  list(JOIN offenders "\n" text)
+  message(FATAL_ERROR "the core includes a program's header:\n${text}")
+endif()
