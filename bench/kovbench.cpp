@@ -47,6 +47,9 @@
 #include "compressor.h"
 #include "seal.h"
 
+// The full self-extractor's modules, measured here.
+using namespace full;
+
 namespace fs = std::filesystem;
 using kov::Bytes;
 

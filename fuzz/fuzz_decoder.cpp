@@ -19,6 +19,9 @@
 #include "dos/file_services.h"
 #include "fuzz_support.h"
 
+// The full self-extractor's modules under test.
+using namespace full;
+
 namespace {
 
 struct Outcome {

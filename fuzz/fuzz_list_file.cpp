@@ -8,6 +8,9 @@
 #include "full/options.h"
 #include "fuzz_support.h"
 
+// The full self-extractor's modules under test.
+using namespace full;
+
 namespace {
 std::jmp_buf run_ended;
 }

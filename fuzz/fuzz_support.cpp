@@ -18,6 +18,9 @@
 #include "run/memory.h"
 #include "full/options.h"
 
+// The full self-extractor's modules under test.
+using namespace full;
+
 namespace fuzz {
 
 std::jmp_buf *fatal_return = nullptr;

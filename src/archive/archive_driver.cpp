@@ -21,6 +21,8 @@
 #include "full/run_state.h"
 #include "run/program.h"
 
+namespace full {
+
 int32_t archive_start;
 uint32_t files_processed;
 uint32_t member_index;
@@ -248,3 +250,5 @@ void process_archive()
     if (envelope_valid)
         print("*** Valid KOV-SECURITY envelope signature: \n*** %s\n", envelope_signature);
 }
+
+}  // namespace full

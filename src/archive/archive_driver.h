@@ -2,6 +2,8 @@
 #pragma once
 #include <stdint.h>
 
+namespace full {
+
 // Per-volume state, reset by every process_archive.
 extern int32_t archive_start;      // position of the main header
 extern uint32_t files_processed;   // members extracted, tested or listed here
@@ -16,3 +18,5 @@ extern uint16_t archive_buffer_size;
 extern char envelope_signature[80];  // the text of a valid envelope (envelope_valid: crypt/envelope.h)
 
 void process_archive();
+
+}  // namespace full

@@ -8,6 +8,8 @@
 #include "full/options.h"
 #include "run/program.h"
 
+namespace full {
+
 uint32_t search_limit;
 
 namespace {
@@ -151,3 +153,5 @@ int read_header(bool main, Stream *stream, const char *archive_name)
         fatal_error(Fatal::failure, read_failure);
     return 1;
 }
+
+}  // namespace full

@@ -7,6 +7,8 @@
 #include "archive/header_record.h"
 #include "dos/stream.h"
 
+namespace full {
+
 extern uint32_t search_limit;  // end of the header search in this file; 0 = not yet measured
 
 constexpr uint32_t initial_search_span = 100000;
@@ -23,3 +25,5 @@ int read_header(bool main, Stream *stream, const char *archive_name);
 uint8_t read_byte(Stream *stream);
 uint16_t read_u16(Stream *stream);
 uint32_t read_u32(Stream *stream);
+
+}  // namespace full

@@ -8,6 +8,8 @@
 #include "extract/extract_member.h"
 #include "full/run_state.h"
 
+namespace full {
+
 uint16_t volume_number;
 bool volume_continuing;
 bool removable_volume;
@@ -77,3 +79,5 @@ bool abandon_carried_member()
     close_carried_member();
     return abandoned;
 }
+
+}  // namespace full

@@ -6,6 +6,8 @@
 #include "dos/far_memory.h"
 #include "dos/stream.h"
 
+namespace full {
+
 extern uint16_t volume_number;      // 0 before the first open; then the number of the open file + 1
 extern bool volume_continuing;      // a continuation volume is being processed
 extern bool removable_volume;       // the program's own file lies on a removable drive
@@ -43,3 +45,5 @@ bool abandon_carried_member();
 uint16_t volume_number_of(const char *path);
 // Gives archive_path the name of volume volume_number (nothing for the first file).
 void apply_volume_name();
+
+}  // namespace full

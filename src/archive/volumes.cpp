@@ -13,6 +13,7 @@
 #include "full/run_state.h"
 #include "run/memory.h"
 
+namespace full {
 
 namespace {
 
@@ -83,3 +84,5 @@ void process_volumes()
     volume_carry.carry_path = far_null();
     comment_buffer = far_null();
 }
+
+}  // namespace full

@@ -13,6 +13,8 @@
 #include "extract/list_fields.h"
 #include "run/program.h"
 
+namespace compact {
+
 int32_t progress_total;
 
 namespace {
@@ -146,3 +148,5 @@ void report_progress(int32_t done)
     if (!switch_set(no_progress))
         print("%4d%%\b\b\b\b\b", ratio_permille(done, progress_total) / 10);
 }
+
+}  // namespace compact

@@ -5,6 +5,8 @@
 
 #include "dos/far_memory.h"
 
+namespace compact {
+
 extern int32_t progress_total;  // the original size of the member in work
 
 // Reads a line of at most capacity - 1 characters (the rest of a longer line is
@@ -22,3 +24,5 @@ void compact_list_member();
 // Reports bytes done of the member in work: a percentage, or a start of the display
 // program under -d.
 void report_progress(int32_t done);
+
+}  // namespace compact

@@ -20,6 +20,8 @@
 #include "run/memory.h"
 #include "run/program.h"
 
+namespace compact {
+
 namespace {
 
 constexpr uint16_t archive_buffer_size = 8192;
@@ -206,4 +208,7 @@ uint16_t compact_main(int argc, char **argv)
     return 0;
 }
 
-void program_main(int argc, char **argv) { exit_process(compact_main(argc, argv)); }
+}  // namespace compact
+
+// The seam's entry, in the global namespace: the backend's start-up calls it.
+void program_main(int argc, char **argv) { exit_process(compact::compact_main(argc, argv)); }

@@ -16,6 +16,8 @@
 #include "run/memory.h"
 #include "run/program.h"
 
+namespace compact {
+
 namespace {
 
 constexpr uint16_t garbled_pause_seconds = 5;
@@ -264,3 +266,5 @@ int compact_test_member()
     decode_and_check();
     return 1;
 }
+
+}  // namespace compact

@@ -3,6 +3,8 @@
 #pragma once
 #include <stdint.h>
 
+namespace compact {
+
 // 0 to go ahead, non-zero to skip (the reason is printed).
 int check_existing_file(const char *path);
 // Makes the missing directories of path (and the path itself for a directory
@@ -19,3 +21,5 @@ void skip_member();
 void decode_and_check();
 // Folds decoded bytes into the CRC-32 and writes them to output_file when there is one.
 void write_member_data(const uint8_t *bytes, uint16_t count);
+
+}  // namespace compact

@@ -7,6 +7,8 @@
 #include "dos/text.h"
 #include "run/program.h"
 
+namespace compact {
+
 CompactOptions compact_options;
 char target_directory[compact_path_size];
 const char *password = "";
@@ -97,3 +99,5 @@ void parse_switch_group(char *argument)
         }
     }
 }
+
+}  // namespace compact

@@ -3,6 +3,8 @@
 #pragma once
 #include <stdint.h>
 
+namespace compact {
+
 // The switch letters, in the order of CompactSwitch (matched without case).
 constexpr char compact_switch_letters[] = "ELTVXABCDFGIKMNOPSUWYZ*?H";
 
@@ -60,3 +62,5 @@ void process_argument(char *argument);
 void parse_switch_group(char *argument);
 // The usage text after the banner.
 void print_help();
+
+}  // namespace compact

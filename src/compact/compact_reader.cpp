@@ -12,6 +12,8 @@
 #include "run/memory.h"
 #include "run/program.h"
 
+namespace compact {
+
 const char *name_part = name_buffer;
 bool secured;
 uint32_t envelope_position;
@@ -143,3 +145,5 @@ uint16_t match_member()
     }
     return 0;
 }
+
+}  // namespace compact

@@ -4,6 +4,8 @@
 #pragma once
 #include <stdint.h>
 
+namespace compact {
+
 extern const char *name_part;  // name_buffer from the stored entry_name_position on
 extern bool secured;           // the main header has a security envelope
 extern uint32_t envelope_position;
@@ -22,3 +24,5 @@ void skip_member_data();
 void add_pattern(const char *pattern);
 // 1 + the index of the first pattern that selects the current member; 0 for none.
 uint16_t match_member();
+
+}  // namespace compact

@@ -11,6 +11,8 @@
 #include "dos/platform.h"
 #include "run/program.h"
 
+namespace compact {
+
 const char *program_name = "";
 bool banner_shown;
 uint16_t error_count;
@@ -39,19 +41,6 @@ void show_banner()
 
 void exit_run(uint16_t code) { exit_process(code); }
 
-void fatal_error(Fatal, const char *format, ...)
-{
-    if (!banner_shown) {
-        show_banner();
-        print("Processing archive: %s\n", archive_path);
-    }
-    va_list args;
-    va_start(args, format);
-    print_message_line(format, args);
-    va_end(args);
-    exit_run(1);
-}
-
 void on_break()
 {
     ignore_further_breaks();
@@ -68,4 +57,20 @@ void discard_partial_output()
     // Only a regular file goes: a device or a folder of that name stays.
     if (current_target != nullptr && current_target[0] != '\0')
         delete_file(current_target);
+}
+
+}  // namespace compact
+
+// The seam's fatal path, in the global namespace: the core calls it too.
+void fatal_error(Fatal, const char *format, ...)
+{
+    if (!compact::banner_shown) {
+        compact::show_banner();
+        print("Processing archive: %s\n", archive_path);
+    }
+    va_list args;
+    va_start(args, format);
+    print_message_line(format, args);
+    va_end(args);
+    compact::exit_run(1);
 }

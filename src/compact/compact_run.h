@@ -4,6 +4,8 @@
 
 #include "dos/stream.h"
 
+namespace compact {
+
 constexpr char compact_version[] = "2.50a";
 
 extern const char *program_name;  // archive_path after its last '\'
@@ -30,3 +32,5 @@ void show_banner();
 void on_break();
 // The exit handler: a member file left half-written by an interrupted run goes.
 void discard_partial_output();
+
+}  // namespace compact

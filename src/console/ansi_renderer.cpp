@@ -5,6 +5,8 @@
 #include "dos/console_window.h"
 #include "dos/text.h"
 
+namespace full {
+
 AnsiState ansi_state;
 
 namespace {
@@ -127,3 +129,5 @@ void ansi_put(char c)
     s.esc_seen = s.bracket_seen = false;
     s.sequence_length = 0;
 }
+
+}  // namespace full

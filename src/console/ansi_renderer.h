@@ -4,6 +4,8 @@
 #pragma once
 #include <stdint.h>
 
+namespace full {
+
 constexpr uint8_t ansi_sequence_limit = 20;  // characters after ESC[ before a sequence is dropped
 
 // The interpreter's state: it lives for the whole run, so that a sequence left
@@ -25,3 +27,5 @@ extern AnsiState ansi_state;
 void ansi_put(char c);
 // Acts on the complete sequence in ansi_state.sequence.
 void ansi_execute();
+
+}  // namespace full

@@ -5,6 +5,8 @@
 #include "dos/platform.h"
 #include "full/run_state.h"
 
+namespace full {
+
 void on_break()
 {
     if (!break_enabled)
@@ -13,3 +15,5 @@ void on_break()
     print_text("\nBreak signaled!\n");
     exit_run(exit_break);
 }
+
+}  // namespace full

@@ -5,6 +5,8 @@
 #include "dos/console_window.h"
 #include "dos/format.h"
 
+namespace full {
+
 namespace {
 constexpr char escape = 27;
 }
@@ -33,3 +35,5 @@ void show_comment(FarPtr text)
         console_flush();
     }
 }
+
+}  // namespace full

@@ -9,6 +9,8 @@
 #include "dos/format.h"
 #include "dos/text.h"
 
+namespace full {
+
 uint16_t standard_input_info;
 
 namespace {
@@ -78,3 +80,5 @@ void install_critical_error_handler()
     standard_input_info = handle_device_info(0);
     install_critical_error_routine(on_critical_error);
 }
+
+}  // namespace full

@@ -5,6 +5,8 @@
 
 #include "dos/platform.h"
 
+namespace full {
+
 // The device information of standard input (IOCTL 4400h), taken when the routine
 // is installed: inside the routine DOS allows its console functions only.
 extern uint16_t standard_input_info;
@@ -15,3 +17,5 @@ bool check_console_input();
 uint8_t on_critical_error(const CriticalError &error);
 // Installs it (at start-up).
 void install_critical_error_handler();
+
+}  // namespace full

@@ -14,6 +14,8 @@
 #include "full/options.h"
 #include "full/run_state.h"
 
+namespace full {
+
 namespace {
 
 constexpr char default_display_program[] = "KOV$DISP.EXE";
@@ -40,3 +42,5 @@ void run_display_program(int32_t position)
     run_program(program, arguments);
     break_enabled = true;
 }
+
+}  // namespace full

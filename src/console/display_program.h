@@ -2,5 +2,9 @@
 #pragma once
 #include <stdint.h>
 
+namespace full {
+
 // Starts the display program for one progress report.
 void run_display_program(int32_t position);
+
+}  // namespace full

@@ -11,6 +11,8 @@
 #include "extract/list_fields.h"
 #include "full/options.h"
 
+namespace full {
+
 int32_t progress_total;
 
 namespace {
@@ -59,3 +61,5 @@ void debug_memory_report()
     if (diagnostic_letter('v'))
         print("(near=%5u, far=%6lu) ", near_free_bytes(), far_free_bytes());
 }
+
+}  // namespace full

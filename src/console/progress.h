@@ -2,6 +2,8 @@
 #pragma once
 #include <stdint.h>
 
+namespace full {
+
 // The member's original size; the percentage is taken of it (set by decode_member).
 extern int32_t progress_total;
 
@@ -10,3 +12,5 @@ extern int32_t progress_total;
 void show_progress(int32_t position);
 // Under -& with the letter v: the free near and far memory.
 void debug_memory_report();
+
+}  // namespace full

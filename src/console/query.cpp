@@ -9,6 +9,8 @@
 #include "full/run_state.h"
 #include "run/program.h"
 
+namespace full {
+
 namespace {
 
 constexpr uint16_t answer_size = 80;
@@ -93,3 +95,5 @@ int query_user(bool allow_global, const char *prompt)
         print_text("Yes, No, or Quit? ");
     }
 }
+
+}  // namespace full

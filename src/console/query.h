@@ -2,6 +2,8 @@
 #pragma once
 #include <stdint.h>
 
+namespace full {
+
 // Prints the prompt (when given) and reads answers until one is known: 1 yes, 0 no.
 // Quit ends the run with exit code 1; Global (only when allowed) sets assume_yes.
 int query_user(bool allow_global, const char *prompt);
@@ -10,3 +12,5 @@ int query_user(bool allow_global, const char *prompt);
 uint16_t read_line(char *buffer, uint16_t size);
 // Discards keystrokes waiting at the console; nothing when input is redirected.
 void flush_keyboard();
+
+}  // namespace full

@@ -13,6 +13,8 @@
 #include "run/memory.h"
 #include "run/program.h"
 
+namespace full {
+
 bool module_loaded = false;
 CryptRequest crypt_request;
 
@@ -88,3 +90,5 @@ uint16_t call_crypt_module(void *password, uint8_t *data)
         fatal_error(Fatal::failure, "GCRYPT error");
     return crypt_request.result;
 }
+
+}  // namespace full

@@ -5,6 +5,8 @@
 
 #include "crypt/crypt_request.h"
 
+namespace full {
+
 // The standard module (tools/kovcrypt): the CRC-32 register, not complemented, after
 // its first standard_module_bytes bytes. Any other module is used after a warning.
 constexpr uint16_t standard_module_bytes = 294;
@@ -25,3 +27,5 @@ void load_crypt_module(const char *path);
 // it may reach: the password (start) or the data (encrypt, decrypt); returns the
 // result. A module that does not come back ends the run with "GCRYPT error".
 uint16_t call_crypt_module(void *password, uint8_t *data);
+
+}  // namespace full

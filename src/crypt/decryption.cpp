@@ -11,6 +11,8 @@
 #include "run/memory.h"
 #include "run/program.h"
 
+namespace full {
+
 namespace {
 
 GarbleKey member_key;
@@ -58,3 +60,5 @@ void decrypt_bytes(uint8_t *buffer, uint16_t count)
     crypt_request.byte_count = count;
     call_crypt_module(nullptr, buffer);
 }
+
+}  // namespace full

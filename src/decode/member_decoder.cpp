@@ -14,6 +14,8 @@
 #include "run/memory.h"
 #include "run/program.h"
 
+namespace full {
+
 Stream *output_file;
 
 namespace {
@@ -126,3 +128,5 @@ void decode_member()
     if (timed)
         print("%6ld ticks, ", (int32_t)(read_clock() - started));
 }
+
+}  // namespace full

@@ -5,6 +5,8 @@
 
 #include "dos/stream.h"
 
+namespace full {
+
 extern Stream *output_file;  // the member being written; none while testing
 
 // Decodes the current member into output_file (none while testing). Afterwards
@@ -21,3 +23,5 @@ void write_member_data(const uint8_t *buffer, uint16_t count);
 void report_bad_table();
 // Moves the archive past the member's remaining compressed bytes.
 void skip_member_data();
+
+}  // namespace full

@@ -4,6 +4,8 @@
 #include "dos/format.h"
 #include "dos/text.h"
 
+namespace full {
+
 namespace {
 
 constexpr uint16_t path_size = 512;
@@ -49,3 +51,5 @@ void print_name(const char *format, const char *name)
     copy_shown(name);
     print(format, shown_path);
 }
+
+}  // namespace full

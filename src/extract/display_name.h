@@ -5,6 +5,8 @@
 #pragma once
 #include <stdint.h>
 
+namespace full {
+
 // Characters below 32 and DEL: never shown raw, never part of a file name.
 inline bool is_control_character(char c) { return (uint8_t)c < 32 || c == 127; }
 bool has_control_character(const char *text);
@@ -15,3 +17,5 @@ bool has_control_character(const char *text);
 const char *display_name(const char *path);
 // Prints format (one "%s") with the name, control characters shown as '?'.
 void print_name(const char *format, const char *name);
+
+}  // namespace full

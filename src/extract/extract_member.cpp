@@ -21,6 +21,8 @@
 #include "run/memory.h"
 #include "run/program.h"
 
+namespace full {
+
 namespace {
 
 constexpr uint16_t path_size = 512;
@@ -347,3 +349,5 @@ int test_member()
     }
     return 1;
 }
+
+}  // namespace full

@@ -4,6 +4,8 @@
 
 #include "dos/stream.h"
 
+namespace full {
+
 // 0 when the member can be processed; -1 when it was refused (reported, skipped).
 int member_precheck();
 // 1 when the member counts as extracted.
@@ -17,3 +19,5 @@ void position_output(int32_t position, Stream *stream);
 // Removes a member file that must not stay: half-written at the end of a run, or
 // failed its CRC check. Only a regular file goes, whatever its attributes.
 void discard_partial_output(const char *path);
+
+}  // namespace full

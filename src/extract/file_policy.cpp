@@ -14,6 +14,8 @@
 #include "full/options.h"
 #include "full/run_state.h"
 
+namespace full {
+
 namespace {
 
 constexpr uint16_t target_size = 512;
@@ -143,3 +145,5 @@ int new_filename_dialogue(char *target)
     ++error_count;
     return 0;
 }
+
+}  // namespace full

@@ -3,6 +3,8 @@
 #pragma once
 #include <stdint.h>
 
+namespace full {
+
 enum PolicyResult : int8_t {
     policy_extract = 0,
     policy_skip = 1,        // skip the member, no error
@@ -17,3 +19,5 @@ int new_filename_dialogue(char *target);
 // 0 when every folder of the path exists or was made; 1 when the user declined or
 // a folder could not be made.
 int make_directories(const char *path, bool assume, uint8_t file_type);
+
+}  // namespace full

@@ -14,6 +14,8 @@
 #include "full/options.h"
 #include "run/memory.h"
 
+namespace full {
+
 namespace {
 
 // Marker characters, each a (false, true) pair: date at 0, file type at 2 + type,
@@ -93,3 +95,5 @@ int list_member(uint32_t files_processed, uint32_t member_index)
     print_char('\n');
     return 1;
 }
+
+}  // namespace full

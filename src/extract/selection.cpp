@@ -7,6 +7,8 @@
 #include "extract/names.h"
 #include "full/options.h"
 
+namespace full {
+
 uint16_t select_member()
 {
     char pattern[pattern_size];
@@ -43,3 +45,5 @@ void make_target_name(char *out, uint16_t size, const char *name)
     strip_path_prefix(name, out, size);
     upcase_name(out);
 }
+
+}  // namespace full

@@ -19,6 +19,8 @@
 #include "full/options.h"
 #include "full/run_state.h"
 
+namespace full {
+
 namespace {
 
 // The exit code of each kind of fatal message, in the order of Fatal.
@@ -48,19 +50,6 @@ void report_unstored_names()
 }  // namespace
 
 uint16_t exit_code_of(Fatal kind) { return fatal_exit_codes[(uint8_t)kind]; }
-
-void fatal_error(Fatal kind, const char *format, ...)
-{
-    if (options.quiet == 2)
-        reopen_standard_output("CON");
-    show_banner();
-    va_list args;
-    va_start(args, format);
-    print_message_line(format, args);
-    va_end(args);
-    set_exit_code(exit_code_of(kind));
-    exit_process(exit_code);
-}
 
 void exit_cleanup()
 {
@@ -124,4 +113,20 @@ void entry_point(int argc, char **argv)
     exit_process(exit_code);
 }
 
-void program_main(int argc, char **argv) { entry_point(argc, argv); }
+}  // namespace full
+
+// The seam: the core calls these two, in the global namespace.
+void fatal_error(Fatal kind, const char *format, ...)
+{
+    if (full::options.quiet == 2)
+        reopen_standard_output("CON");
+    full::show_banner();
+    va_list args;
+    va_start(args, format);
+    print_message_line(format, args);
+    va_end(args);
+    full::set_exit_code(full::exit_code_of(kind));
+    exit_process(full::exit_code);
+}
+
+void program_main(int argc, char **argv) { full::entry_point(argc, argv); }

@@ -5,8 +5,12 @@
 
 #include "run/program.h"
 
+namespace full {
+
 // The exit code a fatal message of this kind ends the run with (unless an earlier
 // reason set one).
 uint16_t exit_code_of(Fatal kind);
 void exit_cleanup();
 void entry_point(int argc, char **argv);
+
+}  // namespace full

@@ -2,6 +2,8 @@
 #include "dos/format.h"
 #include "full/options.h"
 
+namespace full {
+
 namespace {
 
 const char usage_line[] = "Usage: KOVSFXV [-command] [-switch(s)] [directory\\] [file(s)]\n";
@@ -36,3 +38,5 @@ const char summary[] =
 }  // namespace
 
 void print_usage() { print("%s%s", usage_line, summary); }
+
+}  // namespace full

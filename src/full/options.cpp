@@ -10,6 +10,8 @@
 #include "run/memory.h"
 #include "run/program.h"
 
+namespace full {
+
 Options options;
 
 namespace {
@@ -368,3 +370,5 @@ bool diagnostic_letter(char letter)
             return true;
     return false;
 }
+
+}  // namespace full

@@ -5,6 +5,8 @@
 
 #include "dos/far_memory.h"
 
+namespace full {
+
 constexpr uint16_t target_directory_size = 512;
 constexpr uint8_t max_name_args = 64;
 
@@ -103,3 +105,5 @@ void load_pattern(uint16_t index, char *pattern);
 void print_usage();
 // True when the -& letters contain letter (as given: the letters are case-sensitive).
 bool diagnostic_letter(char letter);
+
+}  // namespace full

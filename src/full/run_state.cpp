@@ -8,6 +8,8 @@
 #include "dos/text.h"
 #include "run/memory.h"
 
+namespace full {
+
 uint16_t exit_code;
 uint32_t error_count;
 bool banner_shown;
@@ -55,3 +57,5 @@ void allocate_run_buffers()
     current_target = static_cast<char *>(alloc_near(current_target_size));
     current_target[0] = '\0';
 }
+
+}  // namespace full

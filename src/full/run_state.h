@@ -3,6 +3,8 @@
 #pragma once
 #include <stdint.h>
 
+namespace full {
+
 constexpr char program_version[] = "2.60";
 constexpr char build_date[] = "Nov 16 1997";
 constexpr uint16_t message_buffer_size = 200;
@@ -40,3 +42,5 @@ uint32_t read_clock();
 // The buffers every run allocates at start-up: header_buffer, archive_path,
 // message_buffer and current_target (both texts empty).
 void allocate_run_buffers();
+
+}  // namespace full

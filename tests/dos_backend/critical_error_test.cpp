@@ -9,6 +9,9 @@
 #include "console/critical_error.h"
 #include "scripted_dos.h"
 
+// The full self-extractor's modules under test.
+using namespace full;
+
 using namespace scripted;
 
 // The real installer sets the INT 24h vector; here it only notes the routine.

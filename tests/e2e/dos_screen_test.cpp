@@ -20,6 +20,9 @@
 #include "scenario.h"
 #include "scenario_files.h"
 
+// The full self-extractor's modules under test.
+using namespace full;
+
 namespace fs = std::filesystem;
 using namespace e2e;
 

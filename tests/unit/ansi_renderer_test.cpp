@@ -10,6 +10,9 @@
 #include "dos/host/host_console.h"
 #include "dos/stream.h"
 
+// The full self-extractor's modules under test.
+using namespace full;
+
 namespace {
 
 constexpr char esc = 27;

@@ -10,6 +10,9 @@
 #include "expect_fatal.h"
 #include "full/run_state.h"
 
+// The full self-extractor's modules under test.
+using namespace full;
+
 namespace {
 
 TEST(OnBreak, EndsTheRunWithItsMessageAndCode11)

@@ -10,6 +10,9 @@
 #include "full/options.h"
 #include "decode_harness.h"
 
+// The full self-extractor's modules under test.
+using namespace full;
+
 namespace {
 
 using harness::bit_string;

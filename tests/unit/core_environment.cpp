@@ -9,6 +9,9 @@
 #include "full/run_state.h"
 #include "run/memory.h"
 
+// The full self-extractor's modules under test.
+using namespace full;
+
 namespace {
 
 class CoreEnvironment : public testing::Environment {

@@ -18,6 +18,9 @@
 #include "full/options.h"
 #include "member_encryption.h"
 
+// The full self-extractor's modules under test.
+using namespace full;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

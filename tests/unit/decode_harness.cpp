@@ -20,6 +20,9 @@
 #include "extract/extract_member.h"
 #include "full/options.h"
 
+// The full self-extractor's modules under test.
+using namespace full;
+
 namespace harness {
 
 namespace {

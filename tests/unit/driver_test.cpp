@@ -9,6 +9,9 @@
 #include "full/driver.h"
 #include "full/run_state.h"
 
+// The full self-extractor's modules under test.
+using namespace full;
+
 namespace {
 
 TEST(ExitCodeOf, EachKindOfFatalMessage)

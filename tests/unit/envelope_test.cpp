@@ -22,6 +22,9 @@
 #include "decode_harness.h"
 #include "seal.h"
 
+// The full self-extractor's modules under test.
+using namespace full;
+
 namespace {
 
 using kov::Bytes;

@@ -7,6 +7,9 @@
 #include "crypt/decryption.h"
 #include "full/options.h"
 
+// The full self-extractor's modules under test.
+using namespace full;
+
 namespace {
 
 std::vector<uint8_t> decrypted(const char *password, uint8_t modifier, std::vector<uint8_t> data,

@@ -20,6 +20,9 @@
 #include "archive_writer.h"
 #include "expect_fatal.h"
 
+// The full self-extractor's modules under test.
+using namespace full;
+
 namespace {
 
 using kov::Bytes;

@@ -4,6 +4,9 @@
 #include "extract/list_fields.h"
 #include "extract/listing.h"
 
+// The full self-extractor's modules under test.
+using namespace full;
+
 namespace {
 
 TEST(RatioPermille, Cases)

@@ -12,6 +12,9 @@
 #include "extract/display_name.h"
 #include "extract/extract_member.h"
 
+// The full self-extractor's modules under test.
+using namespace full;
+
 namespace {
 
 TEST(DisplayName, ThirteenColumnsPerComponentAtMostTwentySix)

@@ -19,6 +19,9 @@
 #include "full/options.h"
 #include "expect_fatal.h"
 
+// The full self-extractor's modules under test.
+using namespace full;
+
 namespace {
 
 std::string escaped(const std::string &text)

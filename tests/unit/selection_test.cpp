@@ -10,6 +10,9 @@
 #include "extract/selection.h"
 #include "full/options.h"
 
+// The full self-extractor's modules under test.
+using namespace full;
+
 namespace {
 
 TEST(WildcardMatch, DosRules)

@@ -1,7 +1,7 @@
 // command_line_check.cpp -- KOVSFXV's own option parser runs the line as the stub
 // would when started without arguments; its fatal errors come back as the reason.
-// KOVSFX's parser belongs to a program of its own (its entry points share names
-// with KOVSFXV's), so its grammar is followed here over its own table of letters.
+// KOVSFX's parser ends the process itself on a bad switch, past the fatal path
+// trapped here, so its grammar is followed here over its own table of letters.
 #include "command_line_check.h"
 
 #include <cstring>
@@ -34,9 +34,9 @@ struct FullRun {
 void run_full_parser(void *context)
 {
     FullRun *run = static_cast<FullRun *>(context);
-    set_defaults();
-    apply_builtin_command_line(run->comment, process_argument);
-    check_option_values();
+    full::set_defaults();
+    apply_builtin_command_line(run->comment, full::process_argument);
+    full::check_option_values();
 }
 
 CommandLineVerdict check_full(const std::string &arguments)
@@ -47,11 +47,11 @@ CommandLineVerdict check_full(const std::string &arguments)
     far_release(run.comment);
     if (!verdict.problem.empty())
         return verdict;
-    for (uint8_t i = 0; i < options.name_arg_count; ++i)
-        if (options.list_files_enabled && options.name_args[i][0] == options.list_file_prefix &&
-            options.name_args[i][1] == '\0')
-            verdict.problem = std::string("Missing filename argument for ") + options.name_args[i];
-    if (verdict.problem.empty() && options.help)
+    for (uint8_t i = 0; i < full::options.name_arg_count; ++i)
+        if (full::options.list_files_enabled && full::options.name_args[i][0] == full::options.list_file_prefix &&
+            full::options.name_args[i][1] == '\0')
+            verdict.problem = std::string("Missing filename argument for ") + full::options.name_args[i];
+    if (verdict.problem.empty() && full::options.help)
         verdict.warning = "the built-in line asks for help: the self-extractor shows it and extracts nothing";
     return verdict;
 }
@@ -87,14 +87,14 @@ void take_compact_argument(char *argument)
         }
         for (const char *p = argument + 1; *p != '\0'; ++p) {
             char letter = upcase_ascii(*p);
-            int index = text_find(compact_switch_letters, letter);
+            int index = text_find(compact::compact_switch_letters, letter);
             if (index < 0) {
                 state.problem = std::string("Bad switch or command: ") + letter;
                 return;
             }
-            if (index == help_question || index == help_h)
+            if (index == compact::help_question || index == compact::help_h)
                 state.help = true;
-            if (index == ungarble) {
+            if (index == compact::ungarble) {
                 state.ungarble = true;
                 if (p[1] != '\0') {
                     state.password = true;
@@ -110,7 +110,7 @@ void take_compact_argument(char *argument)
         state.target_directory = true;
         return;
     }
-    if (++state.file_arguments > max_file_args)
+    if (++state.file_arguments > compact::max_file_args)
         state.problem = "Too many arguments";
 }
 
