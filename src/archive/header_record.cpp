@@ -5,6 +5,7 @@
 #include "archive/current_header.h"
 #include "decode/crc32.h"
 #include "dos/text.h"
+#include "extended_header_impl.h"
 
 uint8_t *header_buffer;
 uint16_t basic_header_size;
@@ -43,13 +44,18 @@ RecordStatus read_header_record(Stream *stream)
 
 bool skip_extended_headers(Stream *stream)
 {
+    begin_extended_headers();
     for (;;) {
         uint16_t size;
         if (!read_le16(stream, size))
             return false;
         if (size == 0)
             return true;
-        stream_seek(stream, (int32_t)size + 4, seek_from_current);
+        ExtendedHeaderRead read = take_extended_header(stream, size);
+        if (read == ExtendedHeaderRead::damaged)
+            return false;
+        if (read == ExtendedHeaderRead::passed)
+            stream_seek(stream, (int32_t)size + 4, seek_from_current);
     }
 }
 

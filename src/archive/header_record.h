@@ -34,7 +34,9 @@ enum class RecordStatus : uint8_t {
 // Reads the record at the stream's position into header_buffer.
 RecordStatus read_header_record(Stream *stream);
 // Moves the stream past the extended headers that follow a record; false when the
-// file ends inside them.
+// file ends inside them. The DOS programs never look inside; the Linux ones keep the
+// records of ours in current_records (archive/extended_records.h), and false also
+// means that one of those is damaged.
 bool skip_extended_headers(Stream *stream);
 
 // Fixed fields of the basic header (offsets below 34), little-endian as both

@@ -6,6 +6,7 @@ kov_sources(
     archive_search.cpp
     builtin_command_line.cpp
     current_header.cpp
+    extended_records.cpp
     header_record.cpp
     stamp.cpp
   FULL

@@ -39,6 +39,9 @@ struct ExpectedFile {
     bool text = false;               // on DOS each LF of content is CR LF on disk
     std::optional<uint32_t> stamp;   // DOS date-time (host runs only: DOSBox fakes stamps)
     std::optional<bool> read_only;   // (host runs only: DOSBox keeps no attributes)
+    std::optional<uint32_t> mode;    // permission bits before the umask (host runs only)
+    // Host runs: a symbolic link with this target (on DOS the content check applies).
+    std::optional<std::string> link_target;
     bool placeholders = false;       // @SFX@ and @DIR@ in content stand as in the output
 };
 

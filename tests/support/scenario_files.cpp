@@ -137,6 +137,23 @@ void prepare_work_folder(const Scenario &s, const fs::path &work, std::string st
     }
 }
 
+namespace {
+
+uint32_t process_umask()
+{
+    mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+uint32_t permissions_of(const fs::path &path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0xFFFFFFFFu;
+}
+
+}  // namespace
+
 void check_scenario_files(const Scenario &s, const fs::path &sandbox, const fs::path &work, const FileRules &rules)
 {
     if (s.exact_tree)
@@ -149,8 +166,15 @@ void check_scenario_files(const Scenario &s, const fs::path &sandbox, const fs::
             EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << f.path << " should not exist";
             continue;
         }
+        if (f.link_target && rules.host_checks) {
+            ASSERT_TRUE(fs::is_symlink(path)) << f.path << " should be a link";
+            EXPECT_EQ(fs::read_symlink(path).string(), *f.link_target) << f.path;
+            continue;
+        }
         if (f.directory) {
             EXPECT_TRUE(fs::is_directory(path)) << f.path << " should be a folder";
+            if (f.mode && rules.host_checks)
+                EXPECT_EQ(permissions_of(path), *f.mode & ~process_umask()) << f.path;
             continue;
         }
         ASSERT_TRUE(fs::is_regular_file(path)) << f.path << " should exist as " << path;
@@ -170,6 +194,8 @@ void check_scenario_files(const Scenario &s, const fs::path &sandbox, const fs::
             stat(path.c_str(), &info);
             EXPECT_EQ((info.st_mode & S_IWUSR) == 0, *f.read_only) << f.path;
         }
+        if (f.mode)
+            EXPECT_EQ(permissions_of(path), *f.mode & ~process_umask()) << f.path;
     }
 }
 

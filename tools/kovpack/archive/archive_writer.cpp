@@ -136,7 +136,7 @@ ArchiveBuilder &ArchiveBuilder::add_raw(const Bytes &bytes)
 
 Bytes ArchiveBuilder::finish(const Bytes &after_end) const
 {
-    Bytes out = header_record(basic_header(main));
+    Bytes out = header_record(basic_header(main), main.extended_headers);
     out.insert(out.end(), body_.begin(), body_.end());
     put8(out, header_id_low);
     put8(out, header_id_high);

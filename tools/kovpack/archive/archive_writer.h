@@ -53,6 +53,7 @@ struct MainHeaderSpec {
     uint32_t envelope_position = 0;  // the file_crc slot
     uint16_t envelope_length = 0;    // the attributes slot
     uint16_t host_data = 0;          // bits 0-3: encryption version
+    std::vector<Bytes> extended_headers;
 };
 
 // One member. Fields left unset are derived from the data and the name.
