@@ -82,7 +82,7 @@ void print_archive_dates()
 void ask_install_directory()
 {
     if (options.target_directory[0] != '\0') {
-        print("\nOK to install to directory %s ? ", options.target_directory);
+        print("\nOK to install to directory %?s ? ", options.target_directory);
         if (query_user(false, nullptr))
             return;
     }

@@ -72,7 +72,7 @@ bool abandon_carried_member()
     if (abandoned) {
         char path[current_target_size];
         far_string_copy_out(path, volume_carry.carry_path, sizeof path);
-        print("%s is incomplete: its next part is missing\n", path);
+        print("%?s is incomplete: its next part is missing\n", path);
         set_exit_code(exit_crc_error);
         ++error_count;
     }

@@ -9,6 +9,7 @@
 #include "dos/file_services.h"
 #include "dos/format.h"
 #include "dos/platform.h"
+#include "dos/shown_text.h"
 #include "dos/text.h"
 #include "extract/list_fields.h"
 #include "run/program.h"
@@ -95,14 +96,7 @@ int ask_yes_no_quit()
 
 void print_filtered(FarPtr text, bool filter)
 {
-    for (uint16_t i = 0;; ++i) {
-        char c = (char)far_get8(text, i);
-        if (c == '\0')
-            return;
-        if (filter && (uint8_t)c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-            c = '?';
-        print_char(c);
-    }
+    show_text([text](uint16_t i) { return far_get8(text, i); }, print_char, true, filter);
 }
 
 void print_comment() { print_filtered(comment_buffer, !switch_set(show_raw_comments)); }
@@ -122,12 +116,12 @@ void compact_list_member()
     if (header.host_os == host_ms_dos)
         attribute_string(header.file_attributes, attributes);
     if (verbose) {
-        print("%-12s\n", name_buffer);
+        print("%?-12s\n", name_buffer);
         print_comment();
         print("%2d  %-8s ", header.archiver_version,
               header.host_os < sizeof host_names / sizeof host_names[0] ? host_names[header.host_os] : "");
     } else {
-        print(strlen(name_part) <= 12 ? "%-12s " : "%-12s\n             ", name_part);
+        print(strlen(name_part) <= 12 ? "%?-12s " : "%?-12s\n             ", name_part);
     }
     char date[stamp_text_size];
     format_stamp(header.stamp, date);

@@ -14,8 +14,8 @@ extern int32_t progress_total;  // the original size of the member in work
 uint16_t read_console_line(char *buffer, uint16_t capacity);
 // 1 for Yes, 0 for No; Quit ends the run. The caller has printed the question.
 int ask_yes_no_quit();
-// Writes a far text; filtered, its control characters other than tab, line feed and
-// carriage return show as '?'.
+// Writes a far text; filtered, it is shown as shown_text.h says (a comment: tab,
+// line feed and carriage return stay).
 void print_filtered(FarPtr text, bool filter);
 // Prints the comment_buffer text, filtered unless -a asks for it unchanged.
 void print_comment();

@@ -63,7 +63,7 @@ void store_patterns()
 void ask_install_directory()
 {
     if (target_directory[0] != '\0') {
-        print("\nOK to install to directory %s ? ", target_directory);
+        print("\nOK to install to directory %?s ? ", target_directory);
         if (ask_yes_no_quit())
             return;
     }

@@ -11,6 +11,7 @@
 #include "decode/lz_decoder.h"
 #include "dos/file_services.h"
 #include "dos/format.h"
+#include "dos/shown_text.h"
 #include "dos/text.h"
 #include "extract/names.h"
 #include "run/memory.h"
@@ -83,7 +84,7 @@ bool build_output_path()
 int refuse_output()
 {
     current_target[0] = '\0';
-    print("Can't open %s", output_path);
+    print("Can't open %?s", output_path);
     print_char('\n');
     skip_member();
     count_error();
@@ -103,7 +104,7 @@ bool open_output()
 
 void skip_member()
 {
-    print("Skipped %s\n", name_buffer);
+    print("Skipped %?s\n", name_buffer);
     skip_member_data();
 }
 
@@ -152,7 +153,7 @@ int check_existing_file(const char *path)
     FileInfo existing;
     if (get_file_info(path, existing) != 0) {
         if (switch_set(freshen)) {
-            print("%-12s does not exist, ", path);
+            print("%?-12s does not exist, ", path);
             return 1;
         }
         create_member_directories(path, header.file_type);
@@ -161,17 +162,17 @@ int check_existing_file(const char *path)
     // The file's stamp as opening it would give it: a directory has none.
     uint32_t disk_stamp = existing.kind == type_directory ? 0 : existing.stamp;
     if (switch_set(only_new)) {
-        print("%-12s exists, ", path);
+        print("%?-12s exists, ", path);
         return 1;
     }
     bool not_newer = header.stamp <= disk_stamp;
     if (!switch_set(skip_time_check) && (switch_set(freshen) || switch_set(update)) && not_newer) {
-        print("%-12s is same or newer, ", path);
+        print("%?-12s is same or newer, ", path);
         return 1;
     }
     if (switch_set(assume_yes) || switch_set(overwrite))
         return 0;
-    print(not_newer ? "%-12s is same or newer, " : "%-12s exists, ", path);
+    print(not_newer ? "%?-12s is same or newer, " : "%?-12s exists, ", path);
     print_text("Overwrite? ");
     return ask_yes_no_quit() ? 0 : 1;
 }
@@ -197,18 +198,18 @@ void create_member_directories(const char *path, uint8_t file_type)
             int32_t attributes = get_attributes(prefix);
             if (attributes >= 0) {
                 if ((attributes & attribute_directory) == 0) {
-                    print("Can't make directory %s\n", path);
+                    print("Can't make directory %?s\n", path);
                     return;
                 }
             } else {
                 if (!agreed) {
-                    print("%s, Create this directory? ", path);
+                    print("%?s, Create this directory? ", path);
                     if (!ask_yes_no_quit())
                         return;
                     agreed = true;
                 }
                 if (make_dir(prefix) != 0) {
-                    print("Can't make directory %s\n", prefix);
+                    print("Can't make directory %?s\n", prefix);
                     return;
                 }
             }
@@ -225,8 +226,9 @@ int compact_extract_member()
         skip_member();
         return 0;
     }
-    // A path too long for the buffer is refused like a file that cannot be created.
-    if (!build_output_path())
+    // A path too long for the buffer, or one holding a control character, is refused
+    // like a file that cannot be created.
+    if (!build_output_path() || has_control_character(output_path))
         return refuse_output();
     if (check_existing_file(output_path) != 0) {
         skip_member();
@@ -236,9 +238,9 @@ int compact_extract_member()
         return refuse_output();
     text_copy(current_target, output_path, compact_path_size);
     if (strcmp(name_buffer, output_path) != 0)
-        print("Extracting %-12s to %s, ", name_buffer, output_path);
+        print("Extracting %?-12s to %?s, ", name_buffer, output_path);
     else
-        print("Extracting %s, ", name_buffer);
+        print("Extracting %?s, ", name_buffer);
     if (switch_set(long_messages)) {
         print_text(header.host_os != host_ms_dos && header.file_type == type_binary ? ", Binary file from another OS!\n"
                                                                                       : "\n");
@@ -262,7 +264,7 @@ int compact_test_member()
         skip_member();
         return 0;
     }
-    print("Testing %s\n", name_buffer);
+    print("Testing %?s\n", name_buffer);
     decode_and_check();
     return 1;
 }

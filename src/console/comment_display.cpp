@@ -4,6 +4,7 @@
 #include "console/ansi_renderer.h"
 #include "dos/console_window.h"
 #include "dos/format.h"
+#include "dos/shown_text.h"
 
 namespace full {
 
@@ -14,21 +15,28 @@ constexpr char escape = 27;
 void show_comment(FarPtr text)
 {
     bool ansi = false;
-    for (uint16_t i = 0;; ++i) {
-        char c = (char)far_get8(text, i);
+    auto byte_at = [text](uint16_t i) { return far_get8(text, i); };
+    for (uint16_t i = 0;;) {
+        char c = (char)byte_at(i);
         if (c == '\0')
             break;
         if (c == escape)
             ansi = true;
         if (ansi) {
+            // The interpreter draws every byte as a glyph: nothing reaches a terminal.
             ansi_put(c);
             if (c == '\n')
                 ansi_put('\r');
+            ++i;
             continue;
         }
-        if ((unsigned char)c < 32 && c != '\t' && c != '\n' && c != '\r')
-            c = '?';
-        print_char(c);
+        uint8_t length = shown_length(byte_at, i, true);
+        if (length == 0) {
+            print_char('?');
+            ++i;
+        }
+        for (; length > 0; --length)
+            print_char((char)byte_at(i++));
     }
     if (ansi) {
         ansi_put('\n');

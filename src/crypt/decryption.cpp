@@ -27,7 +27,7 @@ void load_module_once()
         return;
     char *path = (char *)alloc_near(module_path_size);
     crypt_module_path(path, module_path_size);
-    print("Loading %s\n", path);
+    print("Loading %?s\n", path);
     load_crypt_module(path);
     near_release(path);
     module_loaded = true;

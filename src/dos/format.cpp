@@ -1,6 +1,7 @@
 // format.cpp -- the formatter behind print and format_text.
 #include "dos/format.h"
 
+#include "dos/shown_text.h"
 #include "dos/text.h"
 
 namespace {
@@ -41,13 +42,21 @@ void sink_repeat(FormatSink &sink, char c, int count)
         sink_put(sink, c);
 }
 
-// Puts text of the given length inside a field of width.
-void put_field(FormatSink &sink, const char *text, uint16_t length, int width, bool left, char pad)
+// Puts text of the given length inside a field of width; a text from the archive
+// (shown) through the filter of shown_text.h, where each byte it replaces becomes
+// one '?', so that the length stays.
+void put_field(FormatSink &sink, const char *text, uint16_t length, int width, bool left, char pad,
+               bool shown = false)
 {
     if (!left)
         sink_repeat(sink, pad, width - length);
-    for (uint16_t i = 0; i < length; ++i)
-        sink_put(sink, text[i]);
+    if (!high_bytes_are_glyphs && shown) {
+        show_text([text](uint16_t i) { return (uint8_t)text[i]; }, [&sink](char c) { sink_put(sink, c); }, false);
+    } else {
+        // One byte is one character: the short loop (the size of KOVSFX counts).
+        for (uint16_t i = 0; i < length; ++i)
+            sink_put(sink, !shown || byte_shown((uint8_t)text[i], false) ? text[i] : '?');
+    }
     if (left)
         sink_repeat(sink, ' ', width - length);
 }
@@ -92,11 +101,14 @@ void format_core(FormatSink &sink, const char *format, va_list args)
         ++p;
         bool left = false;
         bool zero = false;
+        bool shown = false;
         for (;; ++p) {
             if (*p == '-')
                 left = true;
             else if (*p == '0')
                 zero = true;
+            else if (*p == '?')
+                shown = true;
             else
                 break;
         }
@@ -113,7 +125,7 @@ void format_core(FormatSink &sink, const char *format, va_list args)
             const char *text = va_arg(args, const char *);
             if (text == nullptr)
                 text = "";
-            put_field(sink, text, (uint16_t)strlen(text), width, left, ' ');
+            put_field(sink, text, (uint16_t)strlen(text), width, left, ' ', shown);
             break;
         }
         case 'c': {

@@ -2,7 +2,8 @@
 //
 // Conversions: %s %c %d %u %x %X and, with the l prefix, %ld %lu %lx %lX, plus %%.
 // Flags '-' (left-justify) and '0' (zero-pad), and a decimal width. A %l conversion
-// takes a 32-bit argument (int32_t or uint32_t), never a host long.
+// takes a 32-bit argument (int32_t or uint32_t), never a host long. The flag '?'
+// (%?s, %?-12s) shows a text from the archive through the filter of shown_text.h.
 #pragma once
 #include <stdarg.h>
 #include <stdint.h>

@@ -7,6 +7,7 @@ kov_sources(
     file_services_common.cpp
     format.cpp
     process.cpp
+    shown_text.cpp
     stream.cpp
     text.cpp
 )

@@ -2,6 +2,7 @@
 #include "extract/display_name.h"
 
 #include "dos/format.h"
+#include "dos/shown_text.h"
 #include "dos/text.h"
 
 namespace full {
@@ -11,25 +12,7 @@ namespace {
 constexpr uint16_t path_size = 512;
 char shown_path[path_size];
 
-// Copies text into shown_path with control characters replaced; its length.
-uint16_t copy_shown(const char *text)
-{
-    uint16_t length = 0;
-    for (; text[length] != '\0' && length + 1u < path_size; ++length)
-        shown_path[length] = is_control_character(text[length]) ? '?' : text[length];
-    shown_path[length] = '\0';
-    return length;
-}
-
 }  // namespace
-
-bool has_control_character(const char *text)
-{
-    for (; *text != '\0'; ++text)
-        if (is_control_character(*text))
-            return true;
-    return false;
-}
 
 const char *display_name(const char *path)
 {
@@ -39,7 +22,7 @@ const char *display_name(const char *path)
         if (path[i] == '\\')
             ++components;
     uint16_t width = components >= 2 ? 26 : 13;
-    uint16_t length = copy_shown(path);
+    uint16_t length = copy_shown(shown_path, path, path_size, false);
     while (length < width)
         shown_path[length++] = ' ';
     shown_path[length] = '\0';
@@ -48,7 +31,7 @@ const char *display_name(const char *path)
 
 void print_name(const char *format, const char *name)
 {
-    copy_shown(name);
+    copy_shown(shown_path, name, path_size, false);
     print(format, shown_path);
 }
 

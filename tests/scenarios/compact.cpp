@@ -731,6 +731,56 @@ void add_hostile_names(std::vector<Scenario> &list)
                                       stored_reports(notes.size()) + ok() + files(1),
                             .files = {{.path = "OUT/E.TXT", .content = notes}},
                             .exact_tree = true}));
+    // Control characters in a name: shown as '?' wherever the name is printed, and
+    // never made a file (nor a folder on the way to one).
+    const std::string title = "A\x1b]0;T\x07\x1b[2J", del = "SUB\x7f\\X.TXT";
+    Bytes escapes = archive_of({stored_member(title, notes), stored_member(del, notes), stored_member("OK.TXT", notes)});
+    auto refused = [](const std::string &shown) { return "Can't open " + shown + "\nSkipped " + shown + "\n"; };
+    list.push_back(compact({.name = "compact_control_characters_in_names_refused",
+                            .archive = escapes,
+                            .args = {"-y"},
+                            .output = processing() + refused("A?]0;T??[2J") + refused("SUB?\\X.TXT") +
+                                      extracting("OK.TXT") + stored_reports(notes.size()) + ok() + files(1) + found(2),
+                            .exit_code = 1,
+                            .files = {{.path = "OK.TXT", .content = notes}},
+                            .exact_tree = true}));
+    auto tested = [](const std::string &shown) { return "Testing " + shown + "\n" + stored_reports(notes.size()) + ok(); };
+    list.push_back(compact({.name = "compact_control_characters_in_names_shown",
+                            .archive = escapes,
+                            .args = {"-t"},
+                            .output = processing() + tested("A?]0;T??[2J") + tested("SUB?\\X.TXT") + tested("OK.TXT") +
+                                      files(3),
+                            .exact_tree = true}));
+    std::string crc = hex8(kov::crc32_of(notes));
+    auto listed = [&crc](const std::string &shown, const char *path_mark) {
+        return padded(shown) + "          6          6 1.000 97-11-16 12:00:00 " + crc + " A--W B" + path_mark + "0 \n";
+    };
+    list.push_back(compact({.name = "compact_control_characters_in_names_listed",
+                            .archive = escapes,
+                            .args = {"-l"},
+                            .output = processing() + "Filename     " +
+                                      "  Original Compressed Ratio DateTime modified CRC-32   Attr TPMG\n"
+                                      "------------ ---------- ---------- ----- ----------------- -------- ---- ----\n" +
+                                      listed("A?]0;T??[2J", " ") + listed("X.TXT", "+") + listed("OK.TXT", " ") +
+                                      "------------ ---------- ---------- -----\n     3 files         18         18 1.000\n",
+                            .exact_tree = true}));
+    // The 8-bit controls: '?' on a Linux terminal, glyphs of the code page on DOS.
+    const std::string csi = "CSI\x9b" "2J.TXT", utf8 = "\xc3\x9c" "BUNG.TXT";
+    kov::MainHeaderSpec commented;
+    commented.comment = "del\x7f csi\x9b" "2J\n";
+    Bytes eight_bit = archive_of({stored_member(csi, notes), stored_member(utf8, notes)}, commented);
+    list.push_back(compact({.name = "compact_eight_bit_controls_shown_on_the_host",
+                            .archive = eight_bit,
+                            .args = {"-t"},
+                            .output = processing() + "del? csi?2J\n" + tested("CSI?2J.TXT") + tested(utf8) + files(2),
+                            .target = Target::host_only,
+                            .exact_tree = true}));
+    list.push_back(compact({.name = "compact_eight_bit_names_are_glyphs_on_dos",
+                            .archive = eight_bit,
+                            .args = {"-t"},
+                            .output = processing() + "del? csi\x9b" "2J\n" + tested(csi) + tested(utf8) + files(2),
+                            .target = Target::dos_only,
+                            .exact_tree = true}));
 }
 
 std::vector<Scenario> scenarios()

@@ -91,6 +91,38 @@ void add_control_characters(std::vector<Scenario> &list)
                               testing_line("LINE?BREAK.TXT") + stored_progress() + ok() + testing_line("OK.TXT") +
                               stored_progress() + ok() + "    3 file(s)\n",
                     .exact_tree = true});
+    // DEL is a control character too. Of the bytes from 0x80 up, a Linux terminal
+    // reads the 8-bit controls (the CSI 0x9B raw or encoded, a byte of a broken
+    // sequence) as '?' and whole UTF-8 characters unchanged; on DOS every such byte is
+    // a glyph of the code page, which no console driver acts on.
+    const std::string del = "DEL\x7f.TXT";
+    const std::string csi = "CSI\x9b" "2J.TXT", encoded = "ENC\xc2\x9b" "2J.TXT", utf8 = "\xc3\x9c" "BUNG.TXT";
+    Bytes eight_bit = archive_of({stored_member(del, notes), stored_member(csi, notes), stored_member(encoded, notes),
+                                  stored_member(utf8, notes)});
+    auto tested = [](const std::string &shown) { return testing_line(shown) + stored_progress() + ok(); };
+    list.push_back({.name = "eight_bit_controls_in_names_shown_on_the_host",
+                    .archive = eight_bit,
+                    .args = {"-t"},
+                    .output = standard_processing() + tested("DEL?.TXT") + tested("CSI?2J.TXT") +
+                              tested("ENC??2J.TXT") + tested(utf8) + "    4 file(s)\n",
+                    .target = Target::host_only,
+                    .exact_tree = true});
+    list.push_back({.name = "eight_bit_names_are_glyphs_on_dos",
+                    .archive = eight_bit,
+                    .args = {"-t"},
+                    .output = standard_processing() + tested("DEL?.TXT") + tested(csi) + tested(encoded) +
+                              tested(utf8) + "    4 file(s)\n",
+                    .target = Target::dos_only,
+                    .exact_tree = true});
+    // A comment without ESC is plain text: the same filter.
+    kov::MainHeaderSpec commented;
+    commented.comment = "del\x7f csi\x9b" "2J \xc3\x9c\n";
+    list.push_back({.name = "eight_bit_controls_in_a_comment_shown_on_the_host",
+                    .archive = archive_of({stored_member("OK.TXT", notes)}, commented),
+                    .args = {"-t"},
+                    .output = standard_processing() + "del? csi?2J \xc3\x9c\n" + tested("OK.TXT") + "    1 file(s)\n",
+                    .target = Target::host_only,
+                    .exact_tree = true});
 }
 
 void add_empty_names(std::vector<Scenario> &list)

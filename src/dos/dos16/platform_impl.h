@@ -24,3 +24,6 @@ inline void forward_copy(unsigned char *to, const unsigned char *from, unsigned 
 // DOS text files end their lines with CR LF; text-mode streams translate, as the
 // platform's C compilers do (standard output included).
 constexpr bool text_streams_translate_crlf = true;
+
+// Every byte from 0x80 up is a glyph of the console's code page (see shown_text.h).
+constexpr bool high_bytes_are_glyphs = true;

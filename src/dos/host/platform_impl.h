@@ -12,3 +12,7 @@ inline void forward_copy(unsigned char *to, const unsigned char *from, unsigned 
 
 // Linux text files keep their line ends: text-mode streams translate nothing.
 constexpr bool text_streams_translate_crlf = false;
+
+// The terminal reads UTF-8, where bytes from 0x80 up form characters and include
+// the 8-bit controls (see shown_text.h).
+constexpr bool high_bytes_are_glyphs = false;
