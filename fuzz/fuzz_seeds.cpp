@@ -72,6 +72,15 @@ int main(int argc, char **argv)
         input.insert(input.end(), archive.begin(), archive.end());
         write(std::string(argv[2]) + "/seed" + std::to_string(mode), input);
     }
+    // A member declaring nearly 2 GB of data, with one more after it.
+    kov::MemberSpec huge = kov::stored_member("HUGE.BIN", sample(10, 4));
+    huge.compressed_size = 0x7FFFFFF0u;
+    kov::ArchiveBuilder huge_builder;
+    huge_builder.add(huge).add(kov::stored_member("AFTER.TXT", sample(10, 5)));
+    kov::Bytes huge_input{0, 'M', 'Z'};
+    kov::Bytes huge_archive = huge_builder.finish();
+    huge_input.insert(huge_input.end(), huge_archive.begin(), huge_archive.end());
+    write(std::string(argv[2]) + "/huge_compressed_size", huge_input);
     // Built-in command lines: switches of every kind, values, names and a second line.
     const std::vector<std::string> lines = {
         "))-y -x OUT\\ *.TXT\nThe rest of the comment", "))-e -r1 -&s -r2 -wNUL -gSECRET -d4096 A B C",

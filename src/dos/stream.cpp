@@ -336,7 +336,8 @@ int32_t stream_tell(Stream *stream)
             write_pending(stream);
         return handle_seek(stream->handle, 0, seek_from_end);
     }
-    return stream->buffer_origin + stream->position;
+    // Unsigned: a buffer that starts near 2 GB must not overflow the sum.
+    return (int32_t)((uint32_t)stream->buffer_origin + stream->position);
 }
 
 bool stream_seek(Stream *stream, int32_t offset, SeekOrigin origin)
@@ -344,11 +345,19 @@ bool stream_seek(Stream *stream, int32_t offset, SeekOrigin origin)
     if (stream->writing && !write_pending(stream))
         return false;
     int32_t target = offset;
-    if (origin == seek_from_current)
-        target = stream->buffer_origin + stream->position + offset;
+    if (origin == seek_from_current) {
+        // An offset from the archive may be near 2 GB: a target past the largest
+        // position (or before the start) fails like a seek that DOS refuses.
+        int64_t wide = (int64_t)stream->buffer_origin + stream->position + offset;
+        if (wide < 0 || wide > INT32_MAX) {
+            stream->flags |= stream_failed;
+            return false;
+        }
+        target = (int32_t)wide;
+    }
     // A target inside the input already held moves within the buffer, no call.
     if (origin != seek_from_end && stream->limit > 0 && target >= stream->buffer_origin &&
-        target <= stream->buffer_origin + stream->limit) {
+        (uint32_t)(target - stream->buffer_origin) <= stream->limit) {
         stream->position = (uint16_t)(target - stream->buffer_origin);
         stream->flags &= (uint8_t)~stream_at_end;
         return true;

@@ -432,6 +432,26 @@ TEST_F(ReaderTest, MainHeaderValues)
     EXPECT_EQ(main_header.secured, 1);  // cleared by the driver per archive, never here
 }
 
+// A member that declares nearly 2 GB of data: passing over it fails like a seek DOS
+// refuses, positions held in a type wide enough (the sanitizers watch the sums).
+TEST_F(ReaderTest, SkippingNearlyTwoGigabytesFailsCleanly)
+{
+    kov::MemberSpec huge = kov::stored_member("HUGE.BIN", kov::to_bytes("data"));
+    huge.compressed_size = 0x7FFFFFF0u;
+    kov::ArchiveBuilder builder;
+    builder.add(huge);
+    open(builder.finish());
+    ASSERT_EQ(read_header(true, stream_, "ARCHIVE"), 1);
+    ASSERT_EQ(read_header(false, stream_, "ARCHIVE"), 1);
+    EXPECT_FALSE(stream_seek(stream_, header.compressed_size, seek_from_current));
+    EXPECT_TRUE(stream_has_failed(stream_));
+    // The largest position is reached from the start and told as it is.
+    ASSERT_TRUE(stream_seek(stream_, INT32_MAX, seek_from_start));
+    EXPECT_EQ(stream_tell(stream_), INT32_MAX);
+    EXPECT_FALSE(stream_seek(stream_, 1, seek_from_current));
+    EXPECT_FALSE(stream_seek(stream_, INT32_MIN, seek_from_current));
+}
+
 // Two members with damage between them, and the end-of-archive marker.
 class RecoveryTest : public ReaderTest {
 protected:
