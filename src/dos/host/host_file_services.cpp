@@ -239,7 +239,11 @@ Stream *open_stream(const char *path, const char *mode)
     int access = (flags & stream_readable) && (flags & stream_writable) ? O_RDWR
                  : (flags & stream_writable)                             ? O_WRONLY
                                                                           : O_RDONLY;
-    int open_flags = access | O_CLOEXEC;
+    // What is only read (the program's own file, volumes, list files, the module)
+    // must be a regular file: a FIFO or a device at its name could block the open or
+    // every read for ever, so it is opened without waiting and refused.
+    bool read_only_open = access == O_RDONLY;
+    int open_flags = access | O_CLOEXEC | (read_only_open ? O_NONBLOCK | O_NOCTTY : 0);
     if (mode[0] == 'w')
         open_flags |= O_CREAT | O_TRUNC;
     if (mode[0] == 'a')
@@ -252,10 +256,12 @@ Stream *open_stream(const char *path, const char *mode)
     int fd = open(host_path, open_flags, 0666);
     if (fd < 0)
         return nullptr;
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || (read_only_open && !S_ISREG(info.st_mode))) {
         close(fd);
         return nullptr;
     }
+    if (read_only_open)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     Stream *stream = stream_attach((int16_t)fd, flags);
     if (stream == nullptr)
         close(fd);
