@@ -72,9 +72,9 @@ struct Sandbox {
         write_binary_file((outside / "victim").string(), victim_text);
         write_binary_file((outside / "od" / "kept").string(), "kept\n");
     }
-    std::string sfx(const Bytes &archive) const
+    std::string sfx(const Bytes &archive, const char *program = KOVSFXV_HOST) const
     {
-        std::string stub = read_text_file(KOVSFXV_HOST);
+        std::string stub = read_text_file(program);
         std::string path = (run / "SFX.EXE").string();
         write_binary_file(path, stub + std::string(archive.begin(), archive.end()));
         chmod(path.c_str(), 0755);
@@ -121,6 +121,8 @@ struct HostileCase {
     After after;
     std::string printed;  // a line the run must print
     bool needs_root = false;
+    std::vector<std::string> args;  // after -y
+    kov::MainHeaderSpec main;
 };
 
 std::vector<HostileCase> hostile_cases()
@@ -129,7 +131,23 @@ std::vector<HostileCase> hostile_cases()
         return [=](const Sandbox &s) { fs::create_symlink(target, s.run / name); };
     };
     const std::string refused_line = "Can't open ";
+    auto fifo = [](std::string name) {
+        return [=](const Sandbox &s) { ASSERT_EQ(mkfifo((s.run / name).c_str(), 0666), 0); };
+    };
+    // Files the program only reads: a FIFO at the name is refused, never waited on.
+    kov::MainHeaderSpec volume_set;
+    volume_set.flags = 0x04;  // another volume follows
+    kov::MainHeaderSpec external_scheme;
+    external_scheme.host_data = 2;  // encryption version 2: the module
+    MemberSpec garbled = stored_member("secret", member_bytes);
+    garbled.flags = 0x01;
     return {
+        {"fifo_at_the_next_volume", fifo("SFX.E01"), {stored_member("first", member_bytes)}, "SFX.E01",
+         After::refused, "SFX.E01", false, {}, volume_set},
+        {"fifo_as_the_list_file", fifo("names"), {stored_member("first", member_bytes)}, "names", After::refused,
+         refused_line + "names", false, {"!names"}},
+        {"fifo_as_the_module", fifo("module"), {garbled}, "module", After::refused, refused_line, false,
+         {"-gsecret", "-omodule"}, external_scheme},
         {"link_to_a_file", link("../outside/victim", "file"), {read_only(stored_member("file", member_bytes))}, "file",
          After::member_file, "Extracting file"},
         {"link_to_a_file_with_a_bad_crc", link("../outside/victim", "file"),
@@ -190,11 +208,12 @@ TEST_P(HostileFolder, NothingOutsideChanges)
     struct stat null_before;
     stat("/dev/null", &null_before);
 
-    std::string sfx = s.sfx(archive_of(c.members));
+    std::string sfx = s.sfx(archive_of(c.members, c.main));
     // Without -y every question is answered yes.
     std::vector<std::string> args;
     if (assume_yes)
         args.push_back("-y");
+    args.insert(args.end(), c.args.begin(), c.args.end());
     RunResult run = run_program(sfx, args, s.run.string(), answers_yes(), 20);
     ASSERT_FALSE(run.timed_out) << run.output;
     EXPECT_NE(run.output.find(c.printed), std::string::npos) << run.output;
@@ -278,6 +297,8 @@ struct SignalCase {
     int exit_code;
     bool file_left;
     std::string printed;
+    int signal_number = SIGTERM;  // of terminate
+    const char *program = KOVSFXV_HOST;
 };
 
 void PrintTo(const SignalCase &c, std::ostream *out) { *out << c.name; }
@@ -288,7 +309,7 @@ TEST_P(Signals, EndWithoutAPartialFile)
 {
     const SignalCase &c = GetParam();
     Sandbox s("signal_" + c.name);
-    std::string sfx = s.sfx(archive_of({zero_member("BIG.BIN", c.blocks)}));
+    std::string sfx = s.sfx(archive_of({zero_member("BIG.BIN", c.blocks)}), c.program);
     fs::path big = s.run / "BIG.BIN";
     std::string out_path = (s.root / "out.txt").string();
 
@@ -321,7 +342,7 @@ TEST_P(Signals, EndWithoutAPartialFile)
         close(output_pipe[0]);  // nobody reads the output
         close(output_pipe[1]);
     }
-    int signal_number = c.disturbance == Disturbance::hang_up ? SIGHUP : SIGTERM;
+    int signal_number = c.disturbance == Disturbance::hang_up ? SIGHUP : c.signal_number;
     bool signalled = c.disturbance == Disturbance::terminate || c.disturbance == Disturbance::hang_up ||
                      c.disturbance == Disturbance::terminate_kept;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -345,6 +366,31 @@ TEST_P(Signals, EndWithoutAPartialFile)
     std::error_code ignored;
     fs::remove(big, ignored);
 }
+
+// Every other signal whose default action ends the process ends the run as SIGTERM
+// does, in both programs (the compact one with exit code 1).
+std::vector<SignalCase> terminating_signals()
+{
+    // The first real-time signal of the static stubs (musl keeps the three below it
+    // for itself), which the C library of the test may number one lower.
+    const int real_time_first = SIGRTMIN + 1;
+    const std::pair<const char *, int> numbers[] = {
+        {"sigquit", SIGQUIT}, {"sigusr1", SIGUSR1},     {"sigusr2", SIGUSR2},   {"sigalrm", SIGALRM},
+        {"sigvtalrm", SIGVTALRM}, {"sigprof", SIGPROF}, {"sigxcpu", SIGXCPU},   {"sigio", SIGIO},
+        {"sigpwr", SIGPWR},   {"sigstkflt", SIGSTKFLT}, {"sigrtmin", real_time_first}, {"sigrtmax", SIGRTMAX}};
+    std::vector<SignalCase> cases;
+    for (const auto &[name, number] : numbers)
+        cases.push_back({name, Disturbance::terminate, 120, 11, false, "\nBreak signaled!\n", number});
+    for (const auto &[name, number] : {numbers[1], numbers[3], numbers[10]})
+        cases.push_back({std::string("compact_") + name, Disturbance::terminate, 120, 1, false, "\nBreak signaled!\n",
+                         number, KOVSFX_HOST});
+    cases.push_back({"compact_sigterm", Disturbance::terminate, 120, 1, false, "\nBreak signaled!\n", SIGTERM,
+                     KOVSFX_HOST});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, Signals, testing::ValuesIn(terminating_signals()),
+                         [](const testing::TestParamInfo<SignalCase> &info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Signals,

@@ -3,8 +3,9 @@
 // DOS handles are file descriptors; the near and far heaps are two arenas of fixed
 // size, so that memory figures and exhaustion behave the same from run to run; a
 // break (SIGINT) is noted by the signal handler and acted on at the next keyboard
-// poll or console read, as DOS acts on Ctrl-Break at its console calls. SIGTERM and
-// SIGHUP end the run the same way (exit code 11, no partial file left); SIGPIPE and
+// poll or console read, as DOS acts on Ctrl-Break at its console calls. Every other
+// signal whose default action ends the process ends the run the same way (exit code
+// 11, no partial file left), but for the faults of the program itself; SIGPIPE and
 // SIGXFSZ are ignored, so that the failed write they stand for takes the program's
 // own path ("Can't write file. Disk full?").
 #include <errno.h>
@@ -34,10 +35,24 @@ Arena far_arena;
 void (*break_routine)() = nullptr;
 volatile sig_atomic_t break_pending = 0;  // the signal that asks for the end, or 0
 
-const int breaking_signals[] = {SIGINT, SIGTERM, SIGHUP};
+// The real-time signals end the process too (see each_breaking_signal). Left out:
+// SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS and SIGABRT, which a fault of the
+// program raises, where returning would run the faulting instruction again; and
+// SIGKILL and SIGSTOP, which no program can catch.
+const int breaking_signals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
+                                SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
 const int ignored_signals[] = {SIGPIPE, SIGXFSZ};
 
 void on_interrupt_signal(int number) { break_pending = number; }
+
+template <class Act>
+void each_breaking_signal(Act act)
+{
+    for (int number : breaking_signals)
+        act(number);
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
+        act(number);
+}
 
 int acted_signal = SIGINT;  // the one default_break_action raises again
 
@@ -192,8 +207,7 @@ bool install_break_routine(void (*routine)())
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a waiting read returns and sees the break
     bool installed = true;
-    for (int number : breaking_signals)
-        installed = sigaction(number, &action, nullptr) == 0 && installed;
+    each_breaking_signal([&](int number) { installed = sigaction(number, &action, nullptr) == 0 && installed; });
     for (int number : ignored_signals)
         signal(number, SIG_IGN);
     return installed;
@@ -201,8 +215,7 @@ bool install_break_routine(void (*routine)())
 
 void ignore_further_breaks()
 {
-    for (int number : breaking_signals)
-        signal(number, SIG_IGN);
+    each_breaking_signal([](int number) { signal(number, SIG_IGN); });
     break_routine = nullptr;
 }
 
