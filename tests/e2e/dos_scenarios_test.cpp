@@ -1,191 +1,37 @@
 // dos_scenarios_test.cpp -- every scenario not marked host_only against the DOS
-// self-extractor in DOSBox.
-//
-// All scenarios run first, in a few DOSBox sessions side by side (one folder per
-// scenario on each session's drive C:); each scenario is then judged as its own test.
-// What DOS changes: output and text files end lines with CR LF, names on disk are
-// 8.3 and upper-case, @SFX@ and @DIR@ are DOS paths. Setup files get their stamps
-// (DOSBox reads them from the host) but not their read-only bit (DOSBox running as
-// root finds every file writable). Expected stamps and attributes, standard error
-// and absolute paths are not checked: DOSBox fakes the first two, shows the third on
-// its console and has no host paths.
-#include <algorithm>
-#include <cctype>
-#include <ctime>
-#include <filesystem>
-#include <future>
-#include <set>
-#include <thread>
-
+// self-extractor in DOSBox (dos_scenario_runs.h).
 #include <gtest/gtest.h>
 
+#include "dos_scenario_runs.h"
 #include "dosbox_run.h"
-#include "host_run.h"
-#include "scenario.h"
-#include "scenario_files.h"
 
-namespace fs = std::filesystem;
 using namespace e2e;
 
 namespace {
 
-// One path component as DOS stores it: upper case, name cut to 8 and extension to 3.
-std::string dos_component(const std::string &name)
+// DOSBox fakes stamps and attributes: setup files get their stamps (DOSBox reads them
+// from the host) but not their read-only bit, and nothing of either is checked.
+DosMachineKind dosbox_kind()
 {
-    std::string upper = name;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-    size_t dot = upper.find('.');
-    if (dot == std::string::npos || dot == 0)
-        return upper.substr(0, 8);
-    return upper.substr(0, std::min<size_t>(dot, 8)) + "." + upper.substr(dot + 1, 3);
+    return DosMachineKind{.work_folder = "dos",
+                          .diskette_drive = 'A',
+                          .run = run_dosbox_session,
+                          .most_sessions = 8,
+                          .keeps_attributes = false,
+                          .chosen = [](const Scenario &s) { return s.target != Target::host_only; }};
 }
 
-// A '/' separated relative path as DOS names it on disk.
-fs::path dos_path(const std::string &path)
+const DosScenarioRuns &runs()
 {
-    fs::path out;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        if (end > start)
-            out /= dos_component(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
+    static DosScenarioRuns all(dosbox_kind());
+    return all;
 }
-
-// DOS names on disk; text files with CR LF; no stamps, attributes or host paths.
-FileRules dos_rules()
-{
-    return FileRules{.on_disk = dos_path, .text_with_crlf = true, .host_checks = false, .display_program = DISPLOG_DOS};
-}
-
-struct Placed {
-    size_t scenario;   // index in all_scenarios()
-    fs::path sandbox;  // host folder of the scenario; the run happens in its RUN folder
-    std::string dos_folder;
-    char drive = 'C';
-    DosResult result;
-    std::string session_error;
-};
-
-class DosRuns {
-public:
-    static DosRuns &instance()
-    {
-        static DosRuns runs;
-        return runs;
-    }
-    const Placed *find(size_t scenario) const
-    {
-        for (const Placed &p : placed_)
-            if (p.scenario == scenario)
-                return &p;
-        return nullptr;
-    }
-    const std::string &setup_error() const { return setup_error_; }
-
-private:
-    DosRuns() { run_all(); }
-
-    void run_all()
-    {
-        std::string full_stub = read_text_file(KOVSFXV_DOS);
-        std::string compact_stub = read_text_file(KOVSFX_DOS);
-        for (const auto &[stub, path] : {std::pair{&full_stub, KOVSFXV_DOS}, std::pair{&compact_stub, KOVSFX_DOS}})
-            if (stub->size() < 2 || stub->compare(0, 2, "MZ") != 0) {
-                setup_error_ = std::string("no DOS stub at ") + path;
-                return;
-            }
-        std::vector<size_t> chosen;
-        for (size_t i = 0; i < all_scenarios().size(); ++i)
-            if (all_scenarios()[i].target != Target::host_only)
-                chosen.push_back(i);
-        size_t sessions = std::max<size_t>(1, std::min<size_t>({8, std::thread::hardware_concurrency(), chosen.size()}));
-
-        fs::path base = fs::path(E2E_WORK_DIR) / "dos";
-        std::error_code ignored;
-        fs::remove_all(base, ignored);
-        std::vector<std::vector<size_t>> batches(sessions);  // indices into placed_
-        for (size_t n = 0; n < chosen.size(); ++n) {
-            size_t session = n % sessions;
-            Placed p;
-            p.scenario = chosen[n];
-            std::string folder = "S" + std::to_string(n);
-            // A scenario on a diskette lies below the folder the session mounts as A:.
-            bool diskette = all_scenarios()[p.scenario].on_diskette;
-            p.sandbox = base / ("B" + std::to_string(session)) / (diskette ? diskette_folder : "") / folder;
-            p.dos_folder = "\\" + folder + "\\RUN";
-            p.drive = diskette ? 'A' : 'C';
-            const Scenario &s = all_scenarios()[p.scenario];
-            prepare_work_folder(s, p.sandbox / "RUN", s.program == Program::compact ? compact_stub : full_stub,
-                                dos_rules());
-            batches[session].push_back(placed_.size());
-            placed_.push_back(std::move(p));
-        }
-
-        std::vector<std::future<void>> running;
-        for (size_t session = 0; session < sessions; ++session)
-            running.push_back(std::async(std::launch::async, [this, session, &base, &batches] {
-                std::vector<DosJob> jobs;
-                for (size_t index : batches[session]) {
-                    const Scenario &s = all_scenarios()[placed_[index].scenario];
-                    jobs.push_back({placed_[index].dos_folder, "SFX.EXE", s.args, with_crlf(s.input), placed_[index].drive});
-                }
-                std::string error;
-                fs::path root = fs::canonical(base / ("B" + std::to_string(session)));
-                std::vector<DosResult> results =
-                    run_dosbox_session(root.string(), jobs, 60 + 5 * int(jobs.size()), error);
-                for (size_t j = 0; j < jobs.size(); ++j) {
-                    placed_[batches[session][j]].result = results[j];
-                    placed_[batches[session][j]].session_error = error;
-                }
-            }));
-        for (auto &r : running)
-            r.get();
-    }
-
-    std::vector<Placed> placed_;
-    std::string setup_error_;
-};
 
 class DosScenario : public testing::TestWithParam<size_t> {};
 
-TEST_P(DosScenario, Runs)
-{
-    const DosRuns &runs = DosRuns::instance();
-    ASSERT_EQ(runs.setup_error(), "");
-    const Scenario &s = all_scenarios()[GetParam()];
-    const Placed *placed = runs.find(GetParam());
-    ASSERT_NE(placed, nullptr);
-    const DosResult &run = placed->result;
-    ASSERT_TRUE(run.finished) << (placed->session_error.empty() ? "the scenario did not finish"
-                                                                 : placed->session_error)
-                              << "\noutput so far:\n" << run.output;
-    fs::path work = placed->sandbox / "RUN";
-    std::string dos_work = std::string(1, placed->drive) + ":" + placed->dos_folder + "\\";
-    std::string expected = with_crlf(replace_all(replace_all(s.output, "@SFX@", dos_work + "SFX.EXE"), "@DIR@", dos_work));
-    EXPECT_EQ(run.output, expected);
-    EXPECT_EQ(run.exit_code, std::min(s.exit_code, dos_exit_code_limit));
+TEST_P(DosScenario, Runs) { check_dos_scenario(runs(), GetParam()); }
 
-    FileRules rules = dos_rules();
-    rules.shown_sfx = dos_work + "SFX.EXE";
-    rules.shown_dir = dos_work;
-    check_scenario_files(s, placed->sandbox, work, rules);
-}
-
-std::vector<size_t> dos_scenarios()
-{
-    std::vector<size_t> chosen;
-    for (size_t i = 0; i < all_scenarios().size(); ++i)
-        if (all_scenarios()[i].target != Target::host_only)
-            chosen.push_back(i);
-    return chosen;
-}
-
-INSTANTIATE_TEST_SUITE_P(Dos, DosScenario, testing::ValuesIn(dos_scenarios()),
+INSTANTIATE_TEST_SUITE_P(Dos, DosScenario, testing::ValuesIn(chosen_scenarios(dosbox_kind())),
                          [](const testing::TestParamInfo<size_t> &info) { return all_scenarios()[info.param].name; });
 
 }  // namespace

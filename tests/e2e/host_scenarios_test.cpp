@@ -36,6 +36,7 @@ TEST_P(HostScenario, Runs)
     std::string sfx = (work / "SFX.EXE").string();
     FileRules rules{.on_disk = [](const std::string &path) { return fs::path(path); },
                     .host_checks = true,
+                    .attributes = true,
                     .display_program = DISPLAY_LOG_HOST,
                     .shown_sfx = sfx,
                     .shown_dir = work.string() + "/"};

@@ -281,7 +281,8 @@ void add_continuations(std::vector<Scenario> &list)
                     .setup = {{.path = "PART.DAT", .content = Bytes(100, 'A'), .stamp = older}}});
 }
 
-// DOSBox, run as root, sees every file as writable: these run on the host only.
+// DOSBox, run as root, sees every file as writable: these run on the host and under
+// FreeDOS only.
 void add_read_only_targets(std::vector<Scenario> &list)
 {
     SetupFile locked = existing(older);
@@ -294,14 +295,16 @@ void add_read_only_targets(std::vector<Scenario> &list)
                     .exit_code = 1,
                     .setup = {locked},
                     .files = {{.path = "README.TXT", .content = old_text, .read_only = true}},
-                    .target = Target::host_only});
+                    .target = Target::host_only,
+                    .freedos_too = true});
     list.push_back({.name = "overwrite_read_only_switch",
                     .archive = one_member,
                     .args = {"-y", "-m"},
                     .output = standard_processing() + extracted_readme() + "    1 file(s)\n",
                     .setup = {locked},
                     .files = {{.path = "README.TXT", .content = readme, .read_only = false}},
-                    .target = Target::host_only});
+                    .target = Target::host_only,
+                    .freedos_too = true});
 }
 
 std::vector<Scenario> scenarios()

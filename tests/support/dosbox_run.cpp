@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "host_run.h"
-#include "scenario_files.h"
 
 namespace fs = std::filesystem;
 
@@ -33,20 +32,6 @@ std::string configuration(const std::string &root, bool diskette)
            "[ipx]\nipx=false\n"
            "[autoexec]\n" + mounts + "c:\nCALL \\RUN.BAT\nEXIT\n";
 }
-
-// A command-line argument as a batch file line must hold it.
-std::string batch_argument(const std::string &arg)
-{
-    std::string out;
-    for (char c : arg) {
-        if (c == '%')
-            out += '%';
-        out += c;
-    }
-    return out;
-}
-
-std::string io_folder(size_t index) { return "J" + std::to_string(index); }
 
 }  // namespace
 
@@ -79,38 +64,9 @@ std::vector<DosResult> run_dosbox_session(const std::string &root, const std::ve
         return results;
     }
 
-    std::string batch = "@ECHO OFF\n";
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        const DosJob &job = jobs[i];
-        std::string io = "C:\\IO\\" + io_folder(i);
-        fs::create_directories(fs::path(root) / "IO" / io_folder(i));
-        write_binary_file((fs::path(root) / "IO" / io_folder(i) / "IN.TXT").string(), job.input);
-        // The job's files name C:, so that they hold while another drive is current.
-        if (job.drive != 'C')
-            batch += std::string(1, job.drive) + ":\n";
-        batch += "CD " + job.folder + "\n";
-        if (!job.before.empty())
-            batch += job.before + " > NUL\n";
-        batch += job.program;
-        for (const std::string &arg : job.args)
-            batch += " " + batch_argument(arg);
-        batch += " < " + io + "\\IN.TXT > " + io + "\\OUT.TXT\n";
-        for (int level = 1; level <= dos_exit_code_limit; ++level)
-            batch += "IF ERRORLEVEL " + std::to_string(level) + " ECHO " + std::to_string(level) + " > " + io + "\\E" +
-                     std::to_string(level) + "\n";
-        if (!job.after.empty())
-            batch += job.after + " > NUL\n";
-        batch += "ECHO done > " + io + "\\DONE\n";
-        if (job.drive != 'C')
-            batch += "C:\n";
-    }
-    batch += "CD \\\n";
-    write_binary_file((fs::path(root) / "RUN.BAT").string(), with_crlf(batch));
+    write_binary_file((fs::path(root) / "RUN.BAT").string(), write_job_batch(root, jobs));
     std::string conf = (fs::path(root) / "dosbox.conf").string();
-    bool diskette = false;
-    for (const DosJob &job : jobs)
-        diskette = diskette || job.drive == 'A';
-    write_binary_file(conf, configuration(root, diskette));
+    write_binary_file(conf, configuration(root, any_diskette_job(jobs)));
 
     // SDL without a display or sound device; -exit ends the session after the batch.
     std::string log = (fs::path(root) / "dosbox.log").string();
@@ -124,16 +80,7 @@ std::vector<DosResult> run_dosbox_session(const std::string &root, const std::ve
                     : "DOSBox failed (status " + std::to_string(status) + "):\n" + read_text_file(log);
     }
 
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        fs::path io = fs::path(root) / "IO" / io_folder(i);
-        DosResult &result = results[i];
-        result.finished = fs::exists(io / "DONE");
-        result.output = read_text_file((io / "OUT.TXT").string());
-        result.exit_code = 0;
-        for (int level = 1; level <= dos_exit_code_limit; ++level)
-            if (!read_text_file((io / ("E" + std::to_string(level))).string()).empty())
-                result.exit_code = level;
-    }
+    results = read_job_results(root, jobs.size());
     if (error.empty() && !jobs.empty() && !results.back().finished)
         error = "the DOSBox session ended before its last job:\n" + read_text_file(log);
     return results;

@@ -26,7 +26,7 @@ struct SetupFile {
     std::string path;  // relative to the work folder, '/' separated
     Bytes content;
     bool directory = false;
-    std::optional<uint32_t> stamp;  // DOS date-time given to the file (host runs)
+    std::optional<uint32_t> stamp;  // DOS date-time given to the file
     bool read_only = false;
 };
 
@@ -37,8 +37,8 @@ struct ExpectedFile {
     bool absent = false;             // the file must not exist
     bool directory = false;          // a folder must exist
     bool text = false;               // on DOS each LF of content is CR LF on disk
-    std::optional<uint32_t> stamp;   // DOS date-time (host runs only: DOSBox fakes stamps)
-    std::optional<bool> read_only;   // (host runs only: DOSBox keeps no attributes)
+    std::optional<uint32_t> stamp;   // DOS date-time (not checked in DOSBox, which fakes stamps)
+    std::optional<bool> read_only;   // (not checked in DOSBox, which keeps no attributes)
     std::optional<uint32_t> mode;    // permission bits before the umask (host runs only)
     // Host runs: a symbolic link with this target (on DOS the content check applies).
     std::optional<std::string> link_target;
@@ -86,8 +86,12 @@ struct Scenario {
     // The tests' display program (display_log: it appends its arguments as a line to
     // DISPLAY.LOG) is put beside SFX.EXE under this name.
     std::string display_program;
-    // DOS: the work folder lies on a drive that DOS sees as a diskette (A:).
+    // DOS: the work folder lies on a drive that DOS sees as a diskette (A: in DOSBox,
+    // B: under FreeDOS).
     bool on_diskette = false;
+    // A host_only scenario that runs under FreeDOS too: it needs what DOSBox does not
+    // have (a read-only file a program running as root cannot write).
+    bool freedos_too = false;
 };
 
 constexpr size_t stub_alignment = 4096;

@@ -132,7 +132,7 @@ void prepare_work_folder(const Scenario &s, const fs::path &work, std::string st
             struct utimbuf times{time_of_stamp(*f.stamp), time_of_stamp(*f.stamp)};
             utime(path.c_str(), &times);
         }
-        if (f.read_only && rules.host_checks)
+        if (f.read_only && rules.attributes)
             chmod(path.c_str(), f.directory ? 0555 : 0444);
     }
 }
@@ -185,7 +185,7 @@ void check_scenario_files(const Scenario &s, const fs::path &sandbox, const fs::
             EXPECT_EQ(read_text_file(path.string()), f.text && rules.text_with_crlf ? with_crlf(content) : content)
                 << f.path;
         }
-        if (!rules.host_checks)
+        if (!rules.attributes)
             continue;
         if (f.stamp)
             EXPECT_EQ(stamp_text(stamp_of_file(path)), stamp_text(*f.stamp)) << f.path;
@@ -194,7 +194,7 @@ void check_scenario_files(const Scenario &s, const fs::path &sandbox, const fs::
             stat(path.c_str(), &info);
             EXPECT_EQ((info.st_mode & S_IWUSR) == 0, *f.read_only) << f.path;
         }
-        if (f.mode)
+        if (f.mode && rules.host_checks)
             EXPECT_EQ(permissions_of(path), *f.mode & ~process_umask()) << f.path;
     }
 }

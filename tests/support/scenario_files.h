@@ -16,7 +16,8 @@ using PathOnDisk = std::function<std::filesystem::path(const std::string &)>;
 struct FileRules {
     PathOnDisk on_disk;
     bool text_with_crlf = false;  // text files end their lines with CR LF on disk
-    bool host_checks = false;     // stamps, read-only bits and absolute paths are checked
+    bool host_checks = false;     // absolute paths are checked
+    bool attributes = false;      // stamps and read-only bits are set up and checked
     std::string display_program;  // the tests' display program built for the target
     std::string shown_sfx;        // what @SFX@ and @DIR@ stand for in expected contents
     std::string shown_dir;
@@ -30,7 +31,7 @@ std::string with_crlf(const std::string &text);
 
 // Writes SFX.EXE (the stub padded to its alignment, then the archive, sealed when
 // the scenario says so) and the setup files into work. Read-only setup files are
-// made read-only when rules.host_checks.
+// made read-only when rules.attributes.
 void prepare_work_folder(const Scenario &s, const std::filesystem::path &work, std::string stub, const FileRules &rules);
 // Checks the expected files, and with exact_tree that nothing else was written in
 // work or beside it in sandbox (gtest expectations).
