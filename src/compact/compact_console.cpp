@@ -16,8 +16,6 @@
 
 namespace compact {
 
-int32_t progress_total;
-
 namespace {
 
 constexpr uint16_t device_is_char = 0x80;
@@ -38,8 +36,8 @@ void run_display_program(int32_t done)
 {
     if (strcmp(name_buffer, display_program_name) == 0)
         return;  // the display program itself is being written
-    char total_text[12], done_text[12], left_text[12], command_text[2] = {command, '\0'};
-    format_text(total_text, sizeof total_text, "%ld", progress_total);
+    char total_text[12], done_text[12], left_text[12], command_text[2] = {run.command, '\0'};
+    format_text(total_text, sizeof total_text, "%ld", run.progress_total);
     format_text(done_text, sizeof done_text, "%ld", done);
     format_text(left_text, sizeof left_text, "%ld", header.compressed_size);
     const char *arguments[] = {archive_path, name_buffer, total_text, done_text, left_text, command_text, nullptr};
@@ -103,30 +101,30 @@ void print_comment() { print_filtered(comment_buffer, !switch_set(show_raw_comme
 
 void compact_list_member()
 {
-    if (files_processed == 0) {
-        print_text(verbose ? "Pathname/Comment\nRev Host OS  " : "Filename     ");
+    if (run.files_processed == 0) {
+        print_text(run.verbose ? "Pathname/Comment\nRev Host OS  " : "Filename     ");
         print_text("  Original Compressed Ratio DateTime modified CRC-32   Attr TPMG\n"
                    "------------ ---------- ---------- ----- ----------------- -------- ---- ----\n");
     }
     uint16_t ratio = ratio_permille(header.compressed_size, header.original_size);
-    total_original = (int32_t)((uint32_t)total_original + (uint32_t)header.original_size);
-    total_compressed = (int32_t)((uint32_t)total_compressed + (uint32_t)header.compressed_size);
+    run.total_original = (int32_t)((uint32_t)run.total_original + (uint32_t)header.original_size);
+    run.total_compressed = (int32_t)((uint32_t)run.total_compressed + (uint32_t)header.compressed_size);
     char type = header.file_type == type_binary ? 'B' : header.file_type == type_text ? 'T' : 'D';
     char attributes[5] = "";
     if (header.host_os == host_ms_dos)
         attribute_string(header.file_attributes, attributes);
-    if (verbose) {
+    if (run.verbose) {
         print("%?-12s\n", name_buffer);
         print_comment();
         print("%2d  %-8s ", header.archiver_version,
               header.host_os < sizeof host_names / sizeof host_names[0] ? host_names[header.host_os] : "");
     } else {
-        print(strlen(name_part) <= 12 ? "%?-12s " : "%?-12s\n             ", name_part);
+        print(strlen(run.name_part) <= 12 ? "%?-12s " : "%?-12s\n             ", run.name_part);
     }
     char date[stamp_text_size];
     format_stamp(header.stamp, date);
     print("%10ld %10ld %u.%03u %s %08lX %4s %c%c%u%c\n", header.original_size, header.compressed_size, ratio / 1000u,
-          ratio % 1000u, date + 2, header.file_crc, attributes, type, name_part > name_buffer ? '+' : ' ',
+          ratio % 1000u, date + 2, header.file_crc, attributes, type, run.name_part > name_buffer ? '+' : ' ',
           (unsigned)header.method, header.garbled ? 'G' : ' ');
 }
 
@@ -140,7 +138,7 @@ void report_progress(int32_t done)
         return;
     }
     if (!switch_set(no_progress))
-        print("%4d%%\b\b\b\b\b", ratio_permille(done, progress_total) / 10);
+        print("%4d%%\b\b\b\b\b", ratio_permille(done, run.progress_total) / 10);
 }
 
 }  // namespace compact

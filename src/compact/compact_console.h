@@ -7,8 +7,6 @@
 
 namespace compact {
 
-extern int32_t progress_total;  // the original size of the member in work
-
 // Reads a line of at most capacity - 1 characters (the rest of a longer line is
 // dropped); returns its length. The end of the input ends the run as Quit does.
 uint16_t read_console_line(char *buffer, uint16_t capacity);

@@ -31,29 +31,29 @@ char all_members[] = "*.*";
 
 void choose_command()
 {
-    command = 'E';
-    with_paths = true;
-    verbose = false;
+    run.command = 'E';
+    run.with_paths = true;
+    run.verbose = false;
     if (switch_set(cmd_list)) {
-        command = 'L';
+        run.command = 'L';
     } else if (switch_set(cmd_verbose_list)) {
-        command = 'L';
-        verbose = true;
+        run.command = 'L';
+        run.verbose = true;
     } else if (switch_set(cmd_test)) {
-        command = 'T';
+        run.command = 'T';
     } else if (switch_set(cmd_extract)) {
-        with_paths = false;
+        run.with_paths = false;
     }
 }
 
 void store_patterns()
 {
-    if (file_arg_count == 0)
-        file_args[file_arg_count++] = all_members;
-    upcase_string(target_directory);
+    if (run.file_arg_count == 0)
+        run.file_args[run.file_arg_count++] = all_members;
+    upcase_string(run.target_directory);
     char pattern[compact_path_size];
-    for (uint8_t i = 0; i < file_arg_count; ++i) {
-        text_copy(pattern, file_args[i], sizeof pattern);
+    for (uint8_t i = 0; i < run.file_arg_count; ++i) {
+        text_copy(pattern, run.file_args[i], sizeof pattern);
         upcase_string(pattern);
         add_pattern(pattern);
     }
@@ -62,20 +62,20 @@ void store_patterns()
 // -b: confirm the directory given, or ask for one.
 void ask_install_directory()
 {
-    if (target_directory[0] != '\0') {
-        print("\nOK to install to directory %?s ? ", target_directory);
+    if (run.target_directory[0] != '\0') {
+        print("\nOK to install to directory %?s ? ", run.target_directory);
         if (ask_yes_no_quit())
             return;
     }
     print_text("\nEnter the install directory (blank = current): ");
-    read_console_line(target_directory, directory_answer_size);
-    text_trim_blanks(target_directory);
-    uint16_t length = (uint16_t)strlen(target_directory);
+    read_console_line(run.target_directory, directory_answer_size);
+    text_trim_blanks(run.target_directory);
+    uint16_t length = (uint16_t)strlen(run.target_directory);
     if (length == 0)
         return;
-    if (target_directory[length - 1] != '\\')
-        text_append(target_directory, "\\", compact_path_size);
-    upcase_string(target_directory);
+    if (run.target_directory[length - 1] != '\\')
+        text_append(run.target_directory, "\\", compact_path_size);
+    upcase_string(run.target_directory);
 }
 
 void process_members()
@@ -83,29 +83,29 @@ void process_members()
     while (read_next_header(false) == 1) {
         poll_break();
         bool matches = match_member() != 0;
-        if (command == 'L') {
+        if (run.command == 'L') {
             if (matches) {
                 compact_list_member();
-                ++files_processed;
+                ++run.files_processed;
             }
             skip_member_data();
         } else if (!matches) {
             skip_member_data();
-        } else if ((command == 'E' ? compact_extract_member() : compact_test_member()) == 1) {
-            ++files_processed;
+        } else if ((run.command == 'E' ? compact_extract_member() : compact_test_member()) == 1) {
+            ++run.files_processed;
         }
     }
 }
 
 void print_totals()
 {
-    if (command == 'L' && files_processed > 0) {
-        uint16_t ratio = ratio_permille(total_compressed, total_original);
+    if (run.command == 'L' && run.files_processed > 0) {
+        uint16_t ratio = ratio_permille(run.total_compressed, run.total_original);
         print_text("------------ ---------- ---------- -----\n");
-        print(" %5d files %10ld %10ld %u.%03u\n", files_processed, total_original, total_compressed, ratio / 1000u,
+        print(" %5d files %10ld %10ld %u.%03u\n", run.files_processed, run.total_original, run.total_compressed, ratio / 1000u,
               ratio % 1000u);
     } else {
-        print(" %5d file(s)\n", files_processed);
+        print(" %5d file(s)\n", run.files_processed);
     }
 }
 
@@ -114,10 +114,10 @@ void report_run_edge(char edge)
 {
     if (!switch_set(display_program))
         return;
-    command = edge;
+    run.command = edge;
     if (edge == '+') {
         text_copy(name_buffer, "+", name_size);
-        progress_total = 0;
+        run.progress_total = 0;
         header.compressed_size = 0;
     }
     report_progress(0);
@@ -135,7 +135,7 @@ void process_compact_archive()
     if (read_next_header(true) == 0)
         fatal_error(Fatal::failure, "Bad archive header");
     uint16_t comment_start = 0;
-    if (!args_given)
+    if (!run.args_given)
         comment_start = apply_builtin_command_line(comment_buffer, process_argument);
     if (switch_set(quiet) && !switch_set(assume_yes))
         compact_options.flag[quiet] = 0;
@@ -143,23 +143,23 @@ void process_compact_archive()
         reopen_standard_output("NUL");
     show_banner();
     print("Processing archive: %s\n", archive_path);
-    banner_shown = true;
+    run.banner_shown = true;
     char date[stamp_text_size];
     format_stamp(header.stamp, date);
     print("Archive date      : %s\n", date);
     print_filtered(far_offset(comment_buffer, comment_start), !switch_set(show_raw_comments));
     choose_command();
-    if (switch_set(ungarble) && password[0] == '\0')
+    if (switch_set(ungarble) && run.password == nullptr)
         fatal_error(Fatal::bad_command_line, "Password missing");
     store_patterns();
-    if (command == 'E' && !switch_set(assume_yes) && !switch_set(skip_extract_prompt)) {
+    if (run.command == 'E' && !switch_set(assume_yes) && !switch_set(skip_extract_prompt)) {
         print_text("Continue extraction? ");
         if (!ask_yes_no_quit())
             exit_run(1);
     }
     if (switch_set(prompt_for_directory))
         ask_install_directory();
-    if (secured && !switch_set(skip_security) && verify_envelope(archive_file, envelope_position, envelope_signature) != 0) {
+    if (run.secured && !switch_set(skip_security) && verify_envelope(archive_file, run.envelope_position, run.envelope_signature) != 0) {
         pause_seconds(damaged_pause_seconds);
         fatal_error(Fatal::failure, "\n*** Damaged KOV-SECURED archive!");
     }
@@ -168,7 +168,7 @@ void process_compact_archive()
     close_stream(archive_file);
     archive_file = nullptr;
     if (envelope_valid)
-        print("\n*** Valid KOV-SECURITY envelope signature:\n*** %s\n", envelope_signature);
+        print("\n*** Valid KOV-SECURITY envelope signature:\n*** %s\n", run.envelope_signature);
     report_run_edge('-');
 }
 
@@ -177,10 +177,10 @@ void allocate_buffers()
 {
     header_buffer = static_cast<uint8_t *>(alloc_near(header_buffer_size));
     archive_path = static_cast<char *>(alloc_near(archive_path_size));
-    current_target = static_cast<char *>(alloc_near(compact_path_size));
+    run.current_target = static_cast<char *>(alloc_near(compact_path_size));
     comment_buffer = alloc_far(comment_size);
     archive_path[0] = '\0';
-    current_target[0] = '\0';
+    run.current_target[0] = '\0';
     far_put8(comment_buffer, 0, 0);
 }
 
@@ -191,20 +191,20 @@ uint16_t compact_main(int argc, char **argv)
     build_crc32_table();
     allocate_buffers();
     find_own_executable();
-    program_name = text_name_part(archive_path);
+    run.program_name = text_name_part(archive_path);
     register_exit_handler(discard_partial_output);
     install_break_routine(on_break);
     for (int i = 1; i < argc; ++i)
         process_argument(argv[i]);
-    args_given = argc > 1;
+    run.args_given = argc > 1;
     if (help_wanted()) {
         show_banner();
         print_help();
         return 0;
     }
     process_compact_archive();
-    if (error_count != 0)
-        fatal_error(Fatal::failure, "Found %5d error(s)!", error_count);
+    if (run.error_count != 0)
+        fatal_error(Fatal::failure, "Found %5d error(s)!", run.error_count);
     return 0;
 }
 

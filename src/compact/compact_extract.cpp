@@ -74,8 +74,8 @@ bool build_output_path()
     char relative[compact_path_size];
     // Under e the name part is made relative too: a hostile stored position can leave
     // a path in it.
-    strip_path_prefix(with_paths ? name_buffer : name_part, relative, sizeof relative);
-    uint16_t length = text_copy(output_path, target_directory, sizeof output_path);
+    strip_path_prefix(run.with_paths ? name_buffer : run.name_part, relative, sizeof relative);
+    uint16_t length = text_copy(output_path, run.target_directory, sizeof output_path);
     uint16_t total = text_append(output_path, relative, sizeof output_path);
     return (size_t)(total - length) == strlen(relative);
 }
@@ -83,7 +83,7 @@ bool build_output_path()
 // The output cannot be created: reported, the member skipped and counted.
 int refuse_output()
 {
-    current_target[0] = '\0';
+    run.current_target[0] = '\0';
     print("Can't open %?s", output_path);
     print_char('\n');
     skip_member();
@@ -95,9 +95,9 @@ int refuse_output()
 // written: it is refused like a file that cannot be.
 bool open_output()
 {
-    text_copy(current_target, output_path, compact_path_size);
-    output_file = open_member_output(output_path, (header.file_type & 1) ? "w" : "wb");
-    return output_file != nullptr;
+    text_copy(run.current_target, output_path, compact_path_size);
+    run.output_file = open_member_output(output_path, (header.file_type & 1) ? "w" : "wb");
+    return run.output_file != nullptr;
 }
 
 }  // namespace
@@ -111,18 +111,18 @@ void skip_member()
 void write_member_data(const uint8_t *bytes, uint16_t count)
 {
     crc32_update(bytes, count);
-    if (output_file == nullptr)
+    if (run.output_file == nullptr)
         return;
     if (header.file_type == type_text) {
         // Through the text stream byte by byte, 7-bit from other hosts.
         for (uint16_t i = 0; i < count; ++i) {
             char c = (char)(header.host_os != host_ms_dos ? bytes[i] & 0x7F : bytes[i]);
-            if (!stream_put(output_file, c) || stream_has_failed(output_file))
+            if (!stream_put(run.output_file, c) || stream_has_failed(run.output_file))
                 fatal_error(Fatal::disk_full, disk_full);
         }
         return;
     }
-    if (stream_write(output_file, bytes, count) < count || stream_has_failed(output_file))
+    if (stream_write(run.output_file, bytes, count) < count || stream_has_failed(run.output_file))
         fatal_error(Fatal::disk_full, disk_full);
 }
 
@@ -132,8 +132,8 @@ void decode_and_check()
     if (switch_set(long_messages))
         print("%10ld bytes, ", header.original_size);
     if (header.file_type != type_directory) {
-        garble_start(member_key, password, header.password_modifier);
-        progress_total = header.original_size;
+        garble_start(member_key, run.password, header.password_modifier);
+        run.progress_total = header.original_size;
         if (header.method == method_stored)
             copy_stored();
         else
@@ -236,7 +236,7 @@ int compact_extract_member()
     }
     if (header.file_type != type_directory && !open_output())
         return refuse_output();
-    text_copy(current_target, output_path, compact_path_size);
+    text_copy(run.current_target, output_path, compact_path_size);
     if (strcmp(name_buffer, output_path) != 0)
         print("Extracting %?-12s to %?s, ", name_buffer, output_path);
     else
@@ -248,12 +248,12 @@ int compact_extract_member()
     }
     decode_and_check();
     // Stamp and attributes go on the file written (on the host, on its handle).
-    bool written = finish_member_file(output_file, current_target, header.stamp, header.host_os == host_ms_dos,
+    bool written = finish_member_file(run.output_file, run.current_target, header.stamp, header.host_os == host_ms_dos,
                                       header.file_attributes & attribute_settable);
-    output_file = nullptr;
+    run.output_file = nullptr;
     if (!written)
         fatal_error(Fatal::disk_full, disk_full);
-    current_target[0] = '\0';
+    run.current_target[0] = '\0';
     return 1;
 }
 

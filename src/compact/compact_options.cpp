@@ -10,16 +10,8 @@
 namespace compact {
 
 CompactOptions compact_options;
-char target_directory[compact_path_size];
-const char *password = "";
-const char *file_args[max_file_args];
-uint8_t file_arg_count;
-bool args_given;
 
 namespace {
-
-char switch_prefix;   // 0 until the first switch fixes '-' or '/'
-bool switches_ended;  // after "--" or "//" no argument is a switch
 
 const char usage[] =
     "Usage: KOVSFX [-command] [-switch(s)] [directory\\] [file(s)]\n"
@@ -45,13 +37,13 @@ const char usage[] =
 
 bool is_switch(const char *argument)
 {
-    if (switches_ended)
+    if (run.switches_ended)
         return false;
-    if (switch_prefix == 0 && (argument[0] == '-' || argument[0] == '/')) {
-        switch_prefix = argument[0];
+    if (run.switch_prefix == 0 && (argument[0] == '-' || argument[0] == '/')) {
+        run.switch_prefix = argument[0];
         return true;
     }
-    return switch_prefix != 0 && argument[0] == switch_prefix;
+    return run.switch_prefix != 0 && argument[0] == run.switch_prefix;
 }
 
 }  // namespace
@@ -67,19 +59,19 @@ void process_argument(char *argument)
         return;
     }
     char last = argument[strlen(argument) - 1];
-    if (file_arg_count == 0 && target_directory[0] == '\0' && (last == '\\' || last == ':')) {
-        text_copy(target_directory, argument, compact_path_size);
+    if (run.file_arg_count == 0 && run.target_directory[0] == '\0' && (last == '\\' || last == ':')) {
+        text_copy(run.target_directory, argument, compact_path_size);
         return;
     }
-    if (file_arg_count >= max_file_args)
+    if (run.file_arg_count >= max_file_args)
         fatal_error(Fatal::bad_command_line, "Too many arguments");
-    file_args[file_arg_count++] = argument;
+    run.file_args[run.file_arg_count++] = argument;
 }
 
 void parse_switch_group(char *argument)
 {
     if (argument[1] != '\0' && argument[2] == '\0' && argument[0] == argument[1]) {
-        switches_ended = true;
+        run.switches_ended = true;
         return;
     }
     for (char *p = argument + 1; *p != '\0'; ++p) {
@@ -94,7 +86,7 @@ void parse_switch_group(char *argument)
         compact_options.flag[index] = 1;
         // The rest of a group after g is the password, y and the like included.
         if (index == ungarble && p[1] != '\0') {
-            password = p + 1;
+            run.password = p + 1;
             return;
         }
     }

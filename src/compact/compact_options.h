@@ -49,13 +49,8 @@ inline bool help_wanted() { return switch_set(help_question) || switch_set(help_
 constexpr uint8_t max_file_args = 64;
 constexpr uint16_t compact_path_size = 512;
 
-// The command line's other parts.
-extern char target_directory[compact_path_size];  // where extracted files go; empty: here
-extern const char *password;                       // the garble password; empty at start
-extern const char *file_args[max_file_args];
-extern uint8_t file_arg_count;
-extern bool args_given;                            // the command line held an argument
-
+// The target directory, the password and the file arguments go to the run
+// (compact_run.h).
 // Classifies one argument: a switch group, the target directory or a file argument.
 void process_argument(char *argument);
 // Applies one switch argument (it still begins with its prefix).

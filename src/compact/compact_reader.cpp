@@ -6,6 +6,7 @@
 #include "archive/current_header.h"
 #include "archive/header_record.h"
 #include "compact/compact_options.h"
+#include "compact/compact_run.h"
 #include "dos/heap.h"
 #include "dos/text.h"
 #include "extract/names.h"
@@ -14,18 +15,11 @@
 
 namespace compact {
 
-const char *name_part = name_buffer;
-bool secured;
-uint32_t envelope_position;
-
 namespace {
 
 // The archive must start this far into the file (past an ELF host image's end).
 constexpr uint32_t search_bound = 30000;
 const char *const damaged_file = "Can't read file!  Damaged file?";
-
-const char *patterns[max_file_args];  // distinct, upper-case
-uint8_t pattern_count;
 
 [[noreturn]] void bad_header() { fatal_error(Fatal::failure, "Bad archive header"); }
 
@@ -102,10 +96,10 @@ int read_next_header(bool main)
             if (*p == '/')
                 *p = '\\';
     // The stored position, kept inside the name (a hostile one could point past it).
-    name_part = name_buffer + (header.entry_name_position < name_length ? header.entry_name_position : name_length);
+    run.name_part = name_buffer + (header.entry_name_position < name_length ? header.entry_name_position : name_length);
     if (main && (header.flags & flag_secured)) {
-        secured = true;
-        envelope_position = header.file_crc;
+        run.secured = true;
+        run.envelope_position = header.file_crc;
     }
     if (!skip_extended_headers(archive_file))
         fatal_error(Fatal::failure, damaged_file);
@@ -120,27 +114,27 @@ void skip_member_data()
 
 void add_pattern(const char *pattern)
 {
-    for (uint8_t i = 0; i < pattern_count; ++i)
-        if (strcmp(patterns[i], pattern) == 0)
+    for (uint8_t i = 0; i < run.pattern_count; ++i)
+        if (strcmp(run.patterns[i], pattern) == 0)
             return;
     size_t length = strlen(pattern);
     char *copy = length < 0xFFFFu ? static_cast<char *>(near_alloc((uint16_t)(length + 1u))) : nullptr;
     if (copy == nullptr)
         fatal_error(Fatal::out_of_memory, "Out of memory");
     memcpy(copy, pattern, length + 1u);
-    patterns[pattern_count++] = copy;
+    run.patterns[run.pattern_count++] = copy;
 }
 
 uint16_t match_member()
 {
-    uint16_t stored_path = (uint16_t)(name_part - name_buffer);
-    for (uint8_t i = 0; i < pattern_count; ++i) {
-        const char *pattern = patterns[i];
+    uint16_t stored_path = (uint16_t)(run.name_part - name_buffer);
+    for (uint8_t i = 0; i < run.pattern_count; ++i) {
+        const char *pattern = run.patterns[i];
         uint16_t path = pattern_path_length(pattern);
         bool path_matches = path == 0 && !switch_set(match_pathname)
                                 ? true
                                 : path == stored_path && memcmp(pattern, name_buffer, path) == 0;
-        if (path_matches && wildcard_match(name_part, pattern + path))
+        if (path_matches && wildcard_match(run.name_part, pattern + path))
             return (uint16_t)(i + 1u);
     }
     return 0;

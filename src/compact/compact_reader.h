@@ -6,10 +6,6 @@
 
 namespace compact {
 
-extern const char *name_part;  // name_buffer from the stored entry_name_position on
-extern bool secured;           // the main header has a security envelope
-extern uint32_t envelope_position;
-
 // Positions archive_file at the first good header record before file offset 30000
 // (on the host, 30000 bytes past the end of its ELF image).
 void scan_for_archive();

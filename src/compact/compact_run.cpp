@@ -13,30 +13,19 @@
 
 namespace compact {
 
-const char *program_name = "";
-bool banner_shown;
-uint16_t error_count;
-uint16_t files_processed;
-int32_t total_original;
-int32_t total_compressed;
-char command = 'E';
-bool with_paths;
-bool verbose;
-char envelope_signature[80];
-char *current_target;
-Stream *output_file;
+CompactRun run;
 
 void count_error()
 {
-    if (error_count < 0xFFFFu)
-        ++error_count;
+    if (run.error_count < 0xFFFFu)
+        ++run.error_count;
 }
 
 void show_banner()
 {
     print("KOVSFX %s - KOV Archive Self-Extractor. %s -? for help.\n"
           "Copyright (c) 1991-1997 KOV Software. All rights reserved.\n\n",
-          compact_version, program_name);
+          compact_version, run.program_name);
 }
 
 void exit_run(uint16_t code) { exit_process(code); }
@@ -50,13 +39,13 @@ void on_break()
 
 void discard_partial_output()
 {
-    if (output_file != nullptr) {
-        close_stream(output_file);
-        output_file = nullptr;
+    if (run.output_file != nullptr) {
+        close_stream(run.output_file);
+        run.output_file = nullptr;
     }
     // Only a regular file goes: a device or a folder of that name stays.
-    if (current_target != nullptr && current_target[0] != '\0')
-        delete_file(current_target);
+    if (run.current_target != nullptr && run.current_target[0] != '\0')
+        delete_file(run.current_target);
 }
 
 }  // namespace compact
@@ -64,7 +53,7 @@ void discard_partial_output()
 // The seam's fatal path, in the global namespace: the core calls it too.
 void fatal_error(Fatal, const char *format, ...)
 {
-    if (!compact::banner_shown) {
+    if (!compact::run.banner_shown) {
         compact::show_banner();
         print("Processing archive: %s\n", archive_path);
     }

@@ -2,26 +2,51 @@
 #pragma once
 #include <stdint.h>
 
+#include "compact/compact_options.h"
 #include "dos/stream.h"
 
 namespace compact {
 
 constexpr char compact_version[] = "2.50a";
 
-extern const char *program_name;  // archive_path after its last '\'
-extern bool banner_shown;
-extern uint16_t error_count;      // members that failed; it stops at 65535
-extern uint16_t files_processed;  // members extracted, tested or listed
-extern int32_t total_original;    // of the members listed
-extern int32_t total_compressed;
-// 'E' extract, 'L' list, 'T' test; '+' before the archive is read and '-' after it,
-// for the display program.
-extern char command;
-extern bool with_paths;  // extracted files keep their stored paths
-extern bool verbose;     // the verbose list
-extern char envelope_signature[80];
-extern char *current_target;  // the member file being written, or empty
-extern Stream *output_file;   // its stream, or none
+// What one run of KOVSFX carries besides its switches. The program holds one, by
+// name: passing it to every routine would cost code bytes that KOVSFX has not got.
+// All of it starts as zero.
+struct CompactRun {
+    // The command line's other parts.
+    char target_directory[compact_path_size];  // where extracted files go; empty: here
+    const char *password;                       // the garble password; none until g gives one
+    const char *file_args[max_file_args];
+    uint8_t file_arg_count;
+    bool args_given;      // the command line held an argument
+    char switch_prefix;   // 0 until the first switch fixes '-' or '/'
+    bool switches_ended;  // after "--" or "//" no argument is a switch
+
+    // The archive and its members.
+    const char *program_name;  // archive_path after its last '\'
+    bool banner_shown;
+    bool secured;  // the main header has a security envelope
+    uint32_t envelope_position;
+    char envelope_signature[80];
+    // 'E' extract, 'L' list, 'T' test; '+' before the archive is read and '-' after
+    // it, for the display program.
+    char command;
+    bool with_paths;  // extracted files keep their stored paths
+    bool verbose;     // the verbose list
+    const char *patterns[max_file_args];  // distinct, upper-case
+    uint8_t pattern_count;
+    uint16_t error_count;      // members that failed; it stops at 65535
+    uint16_t files_processed;  // members extracted, tested or listed
+    int32_t total_original;    // of the members listed
+    int32_t total_compressed;
+
+    // The member in work.
+    const char *name_part;   // name_buffer from the stored entry_name_position on
+    int32_t progress_total;  // its original size
+    char *current_target;    // the member file being written, or empty
+    Stream *output_file;     // its stream, or none
+};
+extern CompactRun run;
 
 // Counts a failed member.
 void count_error();
