@@ -94,3 +94,35 @@ ExtendedParse parse_extended_header(const uint8_t *data, uint16_t size, Extended
     records = taken;
     return ExtendedParse::taken;
 }
+
+bool link_stays_inside(const char *relative_path, const char *target)
+{
+    uint16_t depth = 0;
+    for (const char *c = relative_path; *c != '\0'; ++c)
+        if (*c == '\\' || *c == '/')
+            ++depth;
+    if (target[0] == '\0' || target[0] == '/')
+        return false;
+    bool descending = false;
+    for (const char *c = target;;) {
+        const char *end = c;
+        while (*end != '\0' && *end != '/') {
+            if ((uint8_t)*end < 0x20 || *end == 0x7F || *end == '\\')
+                return false;
+            ++end;
+        }
+        uint16_t length = (uint16_t)(end - c);
+        if (length == 0 || (length == 1 && c[0] == '.'))
+            return false;
+        if (length == 2 && c[0] == '.' && c[1] == '.') {
+            if (descending || depth == 0)
+                return false;
+            --depth;
+        } else {
+            descending = true;
+        }
+        if (*end == '\0')
+            return true;
+        c = end + 1;
+    }
+}

@@ -56,3 +56,10 @@ enum class ExtendedHeaderRead : uint8_t {
     taken,    // read, and its records (if any are ours) kept
     damaged,  // ours, but its check value or its records are wrong
 };
+
+// A link at relative_path (below the extraction root, '\' or '/' separated) with
+// this target stays inside the root, read as text: relative, its ".." components
+// all at the start and no more of them than folders above the link, no "." or
+// empty component, no backslash or control character. Components after the ".."
+// ones only descend, so a chain of such links cannot leave the root either.
+bool link_stays_inside(const char *relative_path, const char *target);

@@ -7,6 +7,7 @@
 #include "archive/stamp.h"
 #include "compact/compact_console.h"
 #include "compact/compact_extract.h"
+#include "compact/compact_links.h"
 #include "compact/compact_options.h"
 #include "compact/compact_reader.h"
 #include "compact/compact_run.h"
@@ -164,6 +165,7 @@ void process_compact_archive()
         fatal_error(Fatal::failure, "\n*** Damaged KOV-SECURED archive!");
     }
     process_members();
+    make_links();
     print_totals();
     close_stream(archive_file);
     archive_file = nullptr;

@@ -3,6 +3,7 @@
 
 #include "archive/current_header.h"
 #include "compact/compact_console.h"
+#include "compact/compact_links.h"
 #include "compact/compact_options.h"
 #include "compact/compact_reader.h"
 #include "compact/compact_run.h"
@@ -226,6 +227,10 @@ int compact_extract_member()
         skip_member();
         return 0;
     }
+    // Linux: a link member becomes a link once every file is written.
+    const char *link_target = member_link_target();
+    if (link_target != nullptr)
+        return compact_extract_link(link_target);
     // A path too long for the buffer, or one holding a control character, is refused
     // like a file that cannot be created.
     if (!build_output_path() || has_control_character(output_path))

@@ -4,6 +4,7 @@ kov_sources(
     compact_console.cpp
     compact_driver.cpp
     compact_extract.cpp
+    compact_links.cpp
     compact_options.cpp
     compact_reader.cpp
     compact_run.cpp

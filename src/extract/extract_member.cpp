@@ -14,6 +14,7 @@
 #include "dos/text.h"
 #include "extract/display_name.h"
 #include "extract/file_policy.h"
+#include "extract/link_member.h"
 #include "extract/names.h"
 #include "extract/selection.h"
 #include "full/options.h"
@@ -275,6 +276,10 @@ int extract_member()
     }
     if (header.file_type == type_volume_label)
         return extract_volume_label();
+    // Linux: a link member becomes a link once every file is written (-w writes its text).
+    const char *link_target = member_link_target();
+    if (link_target != nullptr && !options.write_to)
+        return extract_link_member(link_target);
 
     bool continuation = (header.flags & flag_extended_position) != 0;
     if (continuation && volume_carry.carry_stream != nullptr) {

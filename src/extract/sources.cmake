@@ -8,6 +8,7 @@ kov_sources(
     display_name.cpp
     extract_member.cpp
     file_policy.cpp
+    link_member.cpp
     listing.cpp
     selection.cpp
 )

@@ -16,6 +16,7 @@
 #include "dos/platform.h"
 #include "dos/text.h"
 #include "extract/extract_member.h"
+#include "extract/link_member.h"
 #include "full/options.h"
 #include "full/run_state.h"
 
@@ -107,6 +108,7 @@ void entry_point(int argc, char **argv)
     }
     poll_break();
     process_volumes();
+    make_links();
     report_unstored_names();
     if (error_count > 0)
         fatal_error(Fatal::failure, "Found %5ld error(s)!", (int32_t)error_count);

@@ -41,6 +41,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "archive/extended_records.h"
 #include "dos/file_services.h"
 #include "dos/host/host_backend.h"
 #include "dos/host/host_stamps.h"
@@ -420,9 +421,14 @@ Stream *open_member_output(const char *path, const char *mode)
 bool finish_member_file(Stream *output, const char *path, uint32_t stamp, bool give_attributes, uint16_t attributes)
 {
     struct stat info;
+    // A stored Unix mode replaces the attributes (less the umask, as tar gives it).
+    bool has_mode = current_records.has_mode;
     if (output == nullptr) {
-        // A folder member: its attributes, on the folder itself.
-        if (give_attributes)
+        // A folder member: its attributes, on the folder itself; a mode at the end,
+        // which may forbid writing into it.
+        if (has_mode)
+            defer_folder_mode(path, current_records.mode);
+        else if (give_attributes)
             set_attributes(path, attributes);
         return true;
     }
@@ -430,10 +436,40 @@ bool finish_member_file(Stream *output, const char *path, uint32_t stamp, bool g
     int16_t handle = output->handle;
     if (written && fstat(handle, &info) == 0 && S_ISREG(info.st_mode)) {
         handle_set_stamp(handle, stamp);
-        if (give_attributes)
+        if (has_mode)
+            fchmod(handle, current_records.mode & ~host_umask());
+        else if (give_attributes)
             fchmod(handle, permissions_with(info, (uint16_t)(attributes & attribute_settable)));
     }
     return stream_close(output) && written;
+}
+
+int make_link(const char *path, const char *target)
+{
+    Place place;
+    struct stat info;
+    if (!find_place(path, place))
+        return -1;
+    if (fstatat(place.folder, place.leaf, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) || (S_ISREG(info.st_mode) && is_read_only(info)))
+            return -1;  // a folder (or a device, a FIFO, a read-only file) stays
+        if (unlinkat(place.folder, place.leaf, 0) != 0)
+            return -1;
+    }
+    return symlinkat(target, place.folder, place.leaf) == 0 ? 0 : -1;
+}
+
+int set_folder_mode(const char *path, uint16_t mode)
+{
+    Place place;
+    if (!find_place(path, place))
+        return -1;
+    int fd = openat(place.folder, place.leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    int result = fchmod(fd, mode & ~host_umask()) == 0 ? 0 : -1;
+    close(fd);
+    return result;
 }
 
 bool handle_set_stamp(int16_t handle, uint32_t stamp)

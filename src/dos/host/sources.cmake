@@ -10,6 +10,7 @@ kov_sources(
     host_run_program.cpp
     host_runtime.cpp
     host_stamps.cpp
+    host_unix_entries.cpp
 )
 set(KOV_HOST_START ${CMAKE_CURRENT_LIST_DIR}/host_start.cpp)
 set(KOV_HOST_MODULE_CALL ${CMAKE_CURRENT_LIST_DIR}/host_module_call.cpp)

@@ -1,0 +1,57 @@
+// compact_links.cpp -- KOVSFX's link members: the checks, the member's line, and
+// the links made after every file.
+#include "compact/compact_links.h"
+
+#include "archive/current_header.h"
+#include "archive/extended_records.h"
+#include "compact/compact_extract.h"
+#include "compact/compact_options.h"
+#include "compact/compact_reader.h"
+#include "compact/compact_run.h"
+#include "dos/format.h"
+#include "dos/shown_text.h"
+#include "dos/text.h"
+#include "extract/names.h"
+
+namespace compact {
+
+void link_not_made(const char *path)
+{
+    print("Can't make link %?s\n", path);
+    count_error();
+}
+
+int compact_extract_link(const char *link_target)
+{
+    char relative[compact_path_size];
+    char path[compact_path_size];
+    strip_path_prefix(run.with_paths ? name_buffer : run.name_part, relative, sizeof relative);
+    uint16_t length = text_copy(path, run.target_directory, sizeof path);
+    if ((size_t)(text_append(path, relative, sizeof path) - length) != strlen(relative) || relative[0] == '\0' ||
+        has_control_character(path)) {
+        print("Can't open %?s\n", path);
+        skip_member();
+        count_error();
+        return 0;
+    }
+    if (!link_stays_inside(relative, link_target)) {
+        print("Refused link to %?s, ", link_target);
+        skip_member();
+        count_error();
+        return 0;
+    }
+    if (check_existing_file(path) != 0) {
+        skip_member();
+        return 0;
+    }
+    print("Linking %?s -> %?s, ", name_buffer, link_target);
+    skip_member_data();
+    if (!defer_link(path, link_target)) {
+        link_not_made(path);
+        return 0;
+    }
+    print_text("OK   \n");
+    return 1;
+}
+
+}  // namespace compact

@@ -1,0 +1,15 @@
+// compact_links.h -- KOVSFX's link members on Linux (the target in the member's
+// extended headers): checked, then made at the end of the run.
+#pragma once
+
+#include "dos/unix_entries.h"
+
+namespace compact {
+
+// 1 when the link was accepted (made once every file is written), 0 when refused.
+int compact_extract_link(const char *link_target);
+// "Can't make link %s\n" with the path, and an error counted.
+void link_not_made(const char *path);
+inline void make_links() { make_deferred_entries(link_not_made); }
+
+}  // namespace compact

@@ -1,0 +1,74 @@
+// link_member.cpp -- KOVSFXV's link members: the checks, the member's line, and
+// the links made after every file.
+#include "extract/link_member.h"
+
+#include "archive/current_header.h"
+#include "archive/extended_records.h"
+#include "decode/member_decoder.h"
+#include "dos/format.h"
+#include "dos/text.h"
+#include "dos/unix_entries.h"
+#include "extract/display_name.h"
+#include "extract/extract_member.h"
+#include "extract/file_policy.h"
+#include "extract/names.h"
+#include "extract/selection.h"
+#include "full/options.h"
+#include "full/run_state.h"
+
+namespace full {
+
+namespace {
+
+constexpr uint16_t path_size = 512;
+
+}  // namespace
+
+void link_not_made(const char *path)
+{
+    print_name("Can't make link %s\n", path);
+    ++error_count;
+}
+
+int extract_link_member(const char *link_target)
+{
+    char relative[path_size];
+    char path[path_size];
+    if (options.no_paths)
+        strip_path_prefix(name_buffer + header.entry_name_position, relative, path_size);
+    else
+        make_target_name(relative, path_size, name_buffer);
+    uint16_t length = text_copy(path, options.target_directory, path_size);
+    bool fits = (size_t)(text_append(path, relative, path_size) - length) == strlen(relative);
+    if (!fits || relative[0] == '\0' || has_control_character(relative)) {
+        print_name("Can't open %s\n", name_buffer);
+        skip_member();
+        ++error_count;
+        return 0;
+    }
+    if (!link_stays_inside(relative, link_target)) {
+        print_name("Refused link to %s, ", link_target);
+        skip_member();
+        ++error_count;
+        return 0;
+    }
+    // A link is never renamed: declining to replace what stands there skips it.
+    int policy = existing_file_policy(path);
+    if (policy != policy_extract) {
+        if (policy == policy_skip_error)
+            ++error_count;
+        skip_member();
+        return 0;
+    }
+    print("Linking %s", display_name(name_buffer));
+    print_name(" -> %s  ", link_target);
+    skip_member_data();
+    if (!defer_link(path, link_target)) {
+        link_not_made(path);
+        return 0;
+    }
+    print_text("OK        \n");
+    return 1;
+}
+
+}  // namespace full
