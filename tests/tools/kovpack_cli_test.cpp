@@ -168,6 +168,15 @@ const CommandCase command_cases[] = {
     {"linux_keeps_long_names", {"create", "--sfx", "linux", "OUT", "LONG"}, 0, "", ""},
     {"list_not_an_archive", {"list", "IN/A.TXT"}, 2, "IN/A.TXT is not an archive or a self-extractor", ""},
     {"extract_to_missing_folder", {"extract", "-C", "NOWHERE", "IN/A.TXT"}, 2, "can't use NOWHERE as the folder", ""},
+    // A FIFO wherever kovpack reads a file is refused at once, never waited on.
+    {"fifo_as_comment", {"create", "-c", "FIFO", "OUT.KOV", "IN"}, 2, "can't read FIFO: not a regular file", ""},
+    {"fifo_as_stub", {"create", "-s", "FIFO", "OUT", "IN"}, 2, "can't read the stub FIFO: not a regular file", ""},
+    {"fifo_as_module", {"create", "-g", "x", "--module", "FIFO", "OUT.KOV", "IN"}, 2,
+     "can't read the module FIFO: not a regular file", ""},
+    {"fifo_named_as_input", {"create", "OUT.KOV", "IN", "FIFO"}, 1, "FIFO: not a regular file or folder, not stored", ""},
+    {"fifo_as_archive_listed", {"list", "FIFO"}, 2, "can't read FIFO: not a regular file", ""},
+    {"fifo_as_archive_tested", {"test", "FIFO"}, 2, "can't read FIFO: not a regular file", ""},
+    {"fifo_as_archive_joined", {"join", "STUB.BIN", "FIFO", "OUT"}, 2, "can't read FIFO: not a regular file", ""},
 };
 
 class KovpackCommands : public Kovpack, public testing::WithParamInterface<CommandCase> {};
@@ -181,6 +190,7 @@ TEST_P(KovpackCommands, ExitCodeMessagesAndNoFileLeftWhenRefused)
     e2e::write_binary_file((folder_ / "STUB.BIN").string(), "stub");
     e2e::write_binary_file((folder_ / "MZSTUB.EXE").string(), "MZ stub");
     e2e::write_binary_file((folder_ / "AUX.TXT").string(), "a device on DOS\n");
+    ASSERT_EQ(mkfifo((folder_ / "FIFO").c_str(), 0644), 0);
     std::vector<std::string> before = outputs();
     RunResult run = kovpack(c.args);
     EXPECT_EQ(run.exit_code, c.exit_code) << run.error_output;

@@ -84,13 +84,10 @@ protected:
     std::vector<Bytes> expected() const
     {
         const StreamCase &c = GetParam();
-        kov::StampPolicy policy;
-        kov::CollectedInputs collected;
-        std::string error;
         std::vector<std::string> paths;
         for (const auto &input : inputs_)
             paths.push_back((folder_ / "IN" / input.first).string());
-        EXPECT_TRUE(kov::collect_inputs(paths, policy, collected, error)) << error;
+        kov::CollectedInputs collected = kov::collect_inputs(paths, kov::StampPolicy{});
         kov::MainHeaderSpec main;
         main.name = "OUT.KOV";
         main.host_data = c.password.empty() ? 0 : 1;

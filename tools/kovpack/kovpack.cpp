@@ -1,8 +1,10 @@
 // kovpack.cpp -- the host tool that makes archives and self-extractors and reads
 // them back: the command dispatch, --help and --version. Each command lives in a
 // file of its own (commands.h).
+#include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 #include "commands.h"
@@ -13,7 +15,7 @@ constexpr const char *kovpack_version = KOVPACK_VERSION;  // set by the build, a
 
 struct Command {
     const kov::CommandInfo *info;
-    int (*run)(const kov::ParsedCommand &);
+    kov::Outcome (*run)(const kov::ParsedCommand &);
 };
 
 const Command commands[] = {
@@ -50,13 +52,29 @@ void print_overview(std::ostream &out)
            "See kovpack(1).\n";
 }
 
-}  // namespace
+// The one place that turns what a command came to into kovpack's exit code.
+constexpr int exit_done = 0;
+constexpr int exit_warnings = 1;
+constexpr int exit_failed = 2;  // refused or failed; no output left half-written
 
-int main(int argc, char **argv)
+int exit_code(kov::Outcome outcome)
+{
+    switch (outcome) {
+    case kov::Outcome::done:
+        return exit_done;
+    case kov::Outcome::warnings:
+        return exit_warnings;
+    case kov::Outcome::errors:
+        break;
+    }
+    return exit_failed;
+}
+
+int run(int argc, char **argv)
 {
     if (argc < 2) {
         print_overview(std::cerr);
-        return kov::exit_error;
+        return exit_failed;
     }
     std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
@@ -65,32 +83,33 @@ int main(int argc, char **argv)
             std::cout << kov::command_help(*command->info);
         else
             print_overview(std::cout);
-        return kov::exit_done;
+        return exit_done;
     }
     if (name == "--version") {
         std::cout << "kovpack " << kovpack_version << " (stubs: KOVSFXV 2.60, KOVSFX 2.50a)\n";
-        return kov::exit_done;
+        return exit_done;
     }
     const Command *command = find_command(name);
-    if (command == nullptr) {
-        std::cerr << "kovpack: unknown command " << name << " (kovpack --help lists them)\n";
-        return kov::exit_error;
-    }
-    kov::ParsedCommand parsed;
-    std::string error;
-    bool help = false;
-    if (!kov::parse_command(*command->info, argc - 2, argv + 2, parsed, error, help)) {
-        std::cerr << "kovpack: " << error << "\n";
-        return kov::exit_error;
-    }
-    if (help) {
+    if (command == nullptr)
+        throw std::runtime_error("unknown command " + name + " (kovpack --help lists them)");
+    kov::ParsedCommand parsed = kov::parse_command(*command->info, argc - 2, argv + 2);
+    if (parsed.help_asked) {
         std::cout << kov::command_help(*command->info);
-        return kov::exit_done;
+        return exit_done;
     }
+    return exit_code(command->run(parsed));
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
     try {
-        return command->run(parsed);
+        return run(argc, argv);
     } catch (const std::exception &failure) {
+        std::cout.flush();
+        std::fflush(stdout);
         std::cerr << "kovpack: " << failure.what() << "\n";
-        return kov::exit_error;
+        return exit_failed;
     }
 }

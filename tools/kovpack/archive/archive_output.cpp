@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "input_file.h"
+
 namespace kov {
 
 void ArchiveOutput::write(const void *data, size_t size)
@@ -64,9 +66,8 @@ void ArchiveOutput::truncate(uint64_t size)
 
 void ArchiveOutput::append_file(const std::string &path)
 {
-    int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        throw std::runtime_error("can't read " + path + ": " + std::strerror(errno));
+    struct stat info;
+    int in = open_regular_file(path, info);
     std::vector<char> buffer(size_t(1) << 16);
     for (;;) {
         ssize_t got = ::read(in, buffer.data(), buffer.size());

@@ -12,6 +12,7 @@
 
 #include "archive_writer.h"
 #include "decode/lz_format.h"
+#include "input_file.h"
 
 namespace kov {
 
@@ -30,10 +31,8 @@ InputSegments::~InputSegments()
 void InputSegments::open(const std::string &path)
 {
     path_ = path;
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info;
-    if (fd_ < 0 || fstat(fd_, &info) != 0)
-        throw std::runtime_error("can't read " + path + ": " + std::strerror(errno));
+    fd_ = open_regular_file(path, info);
     identity_ = identity_of(info);
 }
 

@@ -5,22 +5,18 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 
 #include "crypt/crypt_request.h"
 #include "dos/platform.h"
+#include "input_file.h"
 
 namespace kov {
 
 ModuleCipher::ModuleCipher(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("can't read the module " + path);
-    std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> image = read_whole_file(path, "the module");
     if (image.size() > 0xFFFF)
         throw std::runtime_error("the module " + path + " is larger than 65535 bytes");
     length_ = uint16_t(image.size());

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 
 namespace kov {
 
@@ -52,10 +53,9 @@ const std::vector<std::string> &ParsedCommand::all(const std::string &name) cons
     return found == values.end() ? none : found->second;
 }
 
-bool parse_command(const CommandInfo &info, int argc, char **argv, ParsedCommand &parsed, std::string &error,
-                   bool &help_asked)
+ParsedCommand parse_command(const CommandInfo &info, int argc, char **argv)
 {
-    help_asked = false;
+    ParsedCommand parsed;
     bool options_ended = false;
     for (int i = 0; i < argc; ++i) {
         std::string argument = argv[i];
@@ -86,30 +86,24 @@ bool parse_command(const CommandInfo &info, int argc, char **argv, ParsedCommand
                 value_attached = true;
             }
         }
-        if (option == nullptr || (value_attached && option->value_name == nullptr)) {
-            error = "unknown option " + argument + " for kovpack " + info.name;
-            return false;
-        }
+        if (option == nullptr || (value_attached && option->value_name == nullptr))
+            throw std::runtime_error("unknown option " + argument + " for kovpack " + info.name);
         if (option->value_name != nullptr && !value_attached) {
-            if (i + 1 >= argc) {
-                error = "option " + argument + " needs a value (" + option->value_name + ")";
-                return false;
-            }
+            if (i + 1 >= argc)
+                throw std::runtime_error("option " + argument + " needs a value (" + option->value_name + ")");
             value = argv[++i];
         }
         if (option == &help_option) {
-            help_asked = true;
-            return true;
+            parsed.help_asked = true;
+            return parsed;
         }
         parsed.values[option->long_name].push_back(value);
     }
     size_t count = parsed.operands.size();
-    if (count < info.min_operands || count > info.max_operands) {
-        error = std::string("kovpack ") + info.name + " takes " + info.operands + " (see kovpack " + info.name +
-                " --help)";
-        return false;
-    }
-    return true;
+    if (count < info.min_operands || count > info.max_operands)
+        throw std::runtime_error(std::string("kovpack ") + info.name + " takes " + info.operands + " (see kovpack " +
+                                 info.name + " --help)");
+    return parsed;
 }
 
 std::string command_help(const CommandInfo &info)

@@ -8,11 +8,6 @@
 
 namespace kov {
 
-// Exit codes of every command.
-constexpr int exit_done = 0;
-constexpr int exit_warnings = 1;  // done, but something was skipped or looked wrong
-constexpr int exit_error = 2;     // refused or failed; no output left half-written
-
 struct OptionInfo {
     char short_name;         // 0: long form only
     const char *long_name;
@@ -32,17 +27,17 @@ struct CommandInfo {
 struct ParsedCommand {
     std::map<std::string, std::vector<std::string>> values;  // by long name; a flag holds ""
     std::vector<std::string> operands;
+    bool help_asked = false;  // --help: nothing else was read
     bool has(const std::string &name) const { return values.count(name) != 0; }
     // The last value given, or fallback.
     std::string value(const std::string &name, const std::string &fallback = "") const;
     const std::vector<std::string> &all(const std::string &name) const;
 };
 
-// Reads the arguments after the command's name. --help is every command's option.
-// Returns false with error set for an unknown option, a missing value or a wrong
-// number of operands; help_asked is set by --help (the operands are then not checked).
-bool parse_command(const CommandInfo &info, int argc, char **argv, ParsedCommand &parsed, std::string &error,
-                   bool &help_asked);
+// Reads the arguments after the command's name. --help is every command's option
+// (the operands are then not checked). Throws std::runtime_error for an unknown
+// option, a missing value or a wrong number of operands.
+ParsedCommand parse_command(const CommandInfo &info, int argc, char **argv);
 
 std::string command_help(const CommandInfo &info);
 

@@ -18,6 +18,7 @@
 #include "atomic_output.h"
 #include "command_line_check.h"
 #include "dos_names.h"
+#include "input_file.h"
 #include "input_tree.h"
 #include "member_encryption.h"
 #include "password_input.h"
@@ -89,141 +90,101 @@ struct CreateSettings {
     unsigned warnings = 0;
 };
 
-bool read_whole_file(const std::string &path, Bytes &out, std::string &error)
-{
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "can't read " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    out.clear();
-    uint8_t buffer[65536];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            error = "can't read " + path + ": " + std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (got == 0)
-            break;
-        out.insert(out.end(), buffer, buffer + got);
-    }
-    ::close(fd);
-    return true;
-}
-
+// The first two bytes of a stub given by -s: MZ makes it a DOS program.
 bool starts_with_mz(const std::string &path)
 {
-    FILE *file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
+    struct stat info;
+    int fd = open_regular_file(path, info, "the stub");
     char magic[2] = {0, 0};
-    bool mz = std::fread(magic, 1, 2, file) == 2 && magic[0] == 'M' && magic[1] == 'Z';
-    std::fclose(file);
+    bool mz = ::read(fd, magic, 2) == 2 && magic[0] == 'M' && magic[1] == 'Z';
+    ::close(fd);
     return mz;
 }
 
-bool fail(const std::string &message)
-{
-    std::cerr << "kovpack: " << message << "\n";
-    return false;
-}
+[[noreturn]] void fail(const std::string &message) { throw std::runtime_error(message); }
 
-// Reads and checks every option; false after a message.
-bool settle_options(const ParsedCommand &command, CreateSettings &settings)
+void warn(const std::string &message) { std::cerr << "kovpack: warning: " << message << "\n"; }
+
+// Reads and checks every option; throws at the first that cannot be taken.
+void settle_options(const ParsedCommand &command, CreateSettings &settings)
 {
     settings.output = command.operands[0];
     settings.inputs.assign(command.operands.begin() + 1, command.operands.end());
     settings.quiet = command.has("quiet");
     settings.dos_names = command.has("dos-names");
     if (command.has("sfx") && command.has("stub"))
-        return fail("--sfx and -s both name a stub: give one");
+        fail("--sfx and -s both name a stub: give one");
     if (command.has("sfx")) {
         const StubKind *kind = stub_kind(command.value("sfx"));
         if (kind == nullptr)
-            return fail("--sfx takes " + stub_kind_names() + ", not " + command.value("sfx"));
-        std::string error;
-        if (!find_stub(*kind, settings.stub_path, error))
-            return fail(error);
+            fail("--sfx takes " + stub_kind_names() + ", not " + command.value("sfx"));
+        settings.stub_path = find_stub(*kind);
         settings.family = kind->family;
         settings.dos_target = kind->dos;
     } else if (command.has("stub")) {
         settings.stub_path = command.value("stub");
-        if (::access(settings.stub_path.c_str(), R_OK) != 0)
-            return fail("can't read the stub " + settings.stub_path + ": " + std::strerror(errno));
         settings.family = family_of_stub_file(settings.stub_path);
         settings.dos_target = starts_with_mz(settings.stub_path);
     }
     std::string method = command.value("method", "1");
     if (method.size() != 1 || method[0] < '0' || method[0] > '3')
-        return fail("-m takes 0, 1, 2 or 3, not " + method);
+        fail("-m takes 0, 1, 2 or 3, not " + method);
     settings.method = uint8_t(method[0] - '0');
     if (command.has("host")) {
         std::string host = command.value("host");
         if (host.empty() || host.size() > 3 || host.find_first_not_of("0123456789") != std::string::npos ||
             std::stoi(host) > 255)
-            return fail("-o takes a host number from 0 to 255, not " + host);
+            fail("-o takes a host number from 0 to 255, not " + host);
         settings.host_os = uint8_t(std::stoi(host));
     }
     settings.text_suffixes = command.all("text");
-    if (command.has("password")) {
-        std::optional<std::string> password = resolve_password(command.value("password"), "Password: ");
-        if (!password)
-            return fail("no password could be read");
-        settings.password = *password;
-    }
+    if (command.has("password"))
+        settings.password = resolve_password(command.value("password"), "Password: ");
     if (command.has("password") && settings.password.empty())
-        return fail("-g needs a password");
+        fail("-g needs a password");
     settings.module = command.value("module");
     if (!settings.module.empty() && settings.password.empty())
-        return fail("--module needs a password (-g)");
+        fail("--module needs a password (-g)");
     if (command.has("seal")) {
         settings.seal_text = command.value("seal");
         std::string problem = seal_text_problem(*settings.seal_text);
         if (!problem.empty())
-            return fail(settings.output + ": " + problem);
+            fail(settings.output + ": " + problem);
     }
     if (command.has("volume-size")) {
         settings.volume_size = parse_volume_size(command.value("volume-size"));
         if (!settings.volume_size)
-            return fail("--volume-size takes a size in bytes, K or M, not " + command.value("volume-size"));
+            fail("--volume-size takes a size in bytes, K or M, not " + command.value("volume-size"));
     }
     if (command.has("threads")) {
         std::string threads = command.value("threads");
         if (threads.empty() || threads.size() > 4 || threads.find_first_not_of("0123456789") != std::string::npos ||
             std::stoi(threads) < 1 || std::stoi(threads) > 1024)
-            return fail("-j takes a thread count from 1 to 1024, not " + threads);
+            fail("-j takes a thread count from 1 to 1024, not " + threads);
         settings.threads = unsigned(std::stoi(threads));
     }
     if (command.has("comment")) {
-        Bytes comment;
-        std::string error;
-        if (!read_whole_file(command.value("comment"), comment, error))
-            return fail(error);
+        Bytes comment = read_whole_file(command.value("comment"));
         settings.comment.assign(comment.begin(), comment.end());
         if (settings.comment.find('\0') != std::string::npos)
-            return fail(command.value("comment") + ": a comment cannot hold a NUL byte");
+            fail(command.value("comment") + ": a comment cannot hold a NUL byte");
     }
     if (command.has("command-line")) {
         std::string line = command.value("command-line");
         if (settings.comment.rfind("))", 0) == 0)
-            return fail(command.value("comment") + " begins with a built-in line already (\"))\"): give one of the two");
+            fail(command.value("comment") + " begins with a built-in line already (\"))\"): give one of the two");
         CommandLineVerdict verdict = check_command_line(line, settings.family);
         if (!verdict.problem.empty())
-            return fail("--command-line \"" + line + "\" is refused: " + verdict.problem);
+            fail("--command-line \"" + line + "\" is refused: " + verdict.problem);
         if (!verdict.warning.empty()) {
-            std::cerr << "kovpack: warning: --command-line: " << verdict.warning << "\n";
+            warn("--command-line: " + verdict.warning);
             ++settings.warnings;
         }
         settings.comment = "))" + line + "\n" + settings.comment;
     }
     if (settings.comment.size() > max_comment_length)
-        return fail("the comment holds " + std::to_string(settings.comment.size()) + " characters; at most " +
-                    std::to_string(max_comment_length) + " fit");
-    return true;
+        fail("the comment holds " + std::to_string(settings.comment.size()) + " characters; at most " +
+             std::to_string(max_comment_length) + " fit");
 }
 
 // Why a name part cannot be stored at all, whatever the stub.
@@ -252,14 +213,15 @@ struct StoredNames {
     bool alternate = false;
 };
 
-bool store_names(const std::vector<InputEntry> &entries, const CreateSettings &settings, StoredNames &out)
+StoredNames store_names(const std::vector<InputEntry> &entries, const CreateSettings &settings)
 {
+    StoredNames out;
     char separator = settings.host_os == host_ms_dos || settings.host_os == host_win95 ? '\\' : '/';
     for (const InputEntry &entry : entries)
         for (const std::string &part : entry.parts) {
             std::string problem = storable_part_problem(part);
             if (!problem.empty())
-                return fail(entry.source + ": its name cannot be stored: " + problem);
+                fail(entry.source + ": its name cannot be stored: " + problem);
         }
     ShortNames short_names;
     if (settings.dos_names)
@@ -276,7 +238,7 @@ bool store_names(const std::vector<InputEntry> &entries, const CreateSettings &s
             for (const std::string &part : parts) {
                 std::string problem = short_name_problem(part);
                 if (!problem.empty())
-                    return fail(entry.source + ": \"" + part + "\" is not a short DOS name (" + problem +
+                    fail(entry.source + ": \"" + part + "\" is not a short DOS name (" + problem +
                                 "); the DOS stub cannot create it: rename it or give --dos-names");
             }
             std::string folder, upper = joined(parts, '\\');
@@ -285,7 +247,7 @@ bool store_names(const std::vector<InputEntry> &entries, const CreateSettings &s
             size_t cut = upper.find_last_of('\\');
             folder = cut == std::string::npos ? "" : upper.substr(0, cut);
             if (!folders[folder].insert(upper).second)
-                return fail(entry.source + ": DOS takes it for another input's name (" + upper +
+                fail(entry.source + ": DOS takes it for another input's name (" + upper +
                             "): rename one or give --dos-names");
         }
         out.names.push_back(joined(parts, separator));
@@ -294,14 +256,14 @@ bool store_names(const std::vector<InputEntry> &entries, const CreateSettings &s
     for (size_t i = 0; i < entries.size(); ++i) {
         size_t comment = out.alternate ? out.long_names[i].size() : 0;
         if (out.names[i].size() > max_name_length || comment > max_name_length)
-            return fail(entries[i].source + ": its stored name is longer than " + std::to_string(max_name_length) +
+            fail(entries[i].source + ": its stored name is longer than " + std::to_string(max_name_length) +
                         " characters");
         if (fixed_header + out.names[i].size() + 1 + comment + 1 > max_basic_header)
-            return fail(entries[i].source + ": its names do not fit one header");
+            fail(entries[i].source + ": its names do not fit one header");
     }
     if (!out.alternate)
         out.long_names.assign(entries.size(), "");
-    return true;
+    return out;
 }
 
 bool is_text(const std::string &name, const CreateSettings &settings)
@@ -314,9 +276,10 @@ bool is_text(const std::string &name, const CreateSettings &settings)
 
 // The members in archive order: header fields, and the file each one's content comes
 // from. Sizes the format cannot hold are refused here, before anything is written.
-bool list_members(const CollectedInputs &inputs, const StoredNames &names, const CreateSettings &settings,
-                  std::vector<StreamedEntry> &members)
+std::vector<StreamedEntry> list_members(const CollectedInputs &inputs, const StoredNames &names,
+                                        const CreateSettings &settings)
 {
+    std::vector<StreamedEntry> members;
     for (size_t i = 0; i < inputs.entries.size(); ++i) {
         const InputEntry &entry = inputs.entries[i];
         StreamedEntry member;
@@ -331,15 +294,13 @@ bool list_members(const CollectedInputs &inputs, const StoredNames &names, const
         if (entry.directory) {
             fields.file_type = type_directory;
         } else {
-            std::string problem = member_size_problem(entry.source, entry.size);
-            if (!problem.empty())
-                return fail(problem);
+            refuse_unstorable(entry.source, entry.size);
             member.source = entry.source;
             fields.file_type = is_text(entry.parts.back(), settings) ? type_text : type_binary;
         }
         members.push_back(std::move(member));
     }
-    return true;
+    return members;
 }
 
 // The volumes of a set, each a file of its own, in the order they are named.
@@ -348,10 +309,8 @@ public:
     VolumeFiles(std::vector<AtomicFile> &files, std::string first_name) : files_(files), name_(std::move(first_name)) {}
     ArchiveOutput open_next()
     {
-        std::string error;
         files_.emplace_back();
-        if (!files_.back().open(name_, error))
-            throw std::runtime_error(error);
+        files_.back().open(name_);
         ArchiveOutput out(files_.back().descriptor(), name_);
         name_ = next_volume_name(name_);
         return out;
@@ -368,25 +327,16 @@ void write_end_marker(ArchiveOutput &out)
     out.write(end, sizeof end);
 }
 
-int create(const ParsedCommand &command)
+Outcome create(const ParsedCommand &command)
 {
     CreateSettings settings;
-    if (!settle_options(command, settings))
-        return exit_error;
-    StampPolicy policy;
-    std::string error;
-    if (!stamp_policy_from_environment(policy, error))
-        return fail(error), exit_error;
-    CollectedInputs inputs;
-    if (!collect_inputs(settings.inputs, policy, inputs, error))
-        return fail(error), exit_error;
+    settle_options(command, settings);
+    CollectedInputs inputs = collect_inputs(settings.inputs, stamp_policy_from_environment());
     for (const std::string &warning : inputs.warnings)
-        std::cerr << "kovpack: warning: " << warning << "\n";
+        warn(warning);
     if (inputs.entries.empty())
-        return fail("nothing to store in " + settings.output), exit_error;
-    StoredNames names;
-    if (!store_names(inputs.entries, settings, names))
-        return exit_error;
+        fail("nothing to store in " + settings.output);
+    StoredNames names = store_names(inputs.entries, settings);
 
     MainHeaderSpec main;
     main.name = settings.output.substr(settings.output.find_last_of('/') + 1);
@@ -406,13 +356,10 @@ int create(const ParsedCommand &command)
     uint64_t stub_size = 0;
     if (!settings.stub_path.empty()) {
         struct stat info;
-        if (::stat(settings.stub_path.c_str(), &info) != 0)
-            return fail("can't read " + settings.stub_path + ": " + std::strerror(errno)), exit_error;
+        ::close(open_regular_file(settings.stub_path, info, "the stub"));
         stub_size = uint64_t(info.st_size);
     }
-    std::vector<StreamedEntry> members;
-    if (!list_members(inputs, names, settings, members))
-        return exit_error;
+    std::vector<StreamedEntry> members = list_members(inputs, names, settings);
 
     install_output_cleanup();
     std::vector<AtomicFile> files;
@@ -444,18 +391,17 @@ int create(const ParsedCommand &command)
             if (settings.seal_text)
                 seal_output(out, archive_start, *settings.seal_text);
         }
-    } catch (const std::exception &failure) {
-        return fail(settings.output + ": " + failure.what()), exit_error;
+    } catch (const std::runtime_error &failure) {
+        fail(settings.output + ": " + failure.what());
     }
 
     // The first file of a self-extractor runs; the volumes after it are data.
-    if (!commit_all(files, settings.stub_path.empty() ? 0644 : 0755, 0644, error))
-        return fail(error), exit_error;
-    return inputs.warnings.empty() && settings.warnings == 0 ? exit_done : exit_warnings;
+    commit_all(files, settings.stub_path.empty() ? 0644 : 0755, 0644);
+    return inputs.warnings.empty() && settings.warnings == 0 ? Outcome::done : Outcome::warnings;
 }
 
 }  // namespace
 
-int run_create(const ParsedCommand &command) { return create(command); }
+Outcome run_create(const ParsedCommand &command) { return create(command); }
 
 }  // namespace kov

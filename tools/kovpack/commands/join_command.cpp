@@ -2,12 +2,9 @@
 // self-extractor.
 #include "commands.h"
 
-#include <fstream>
-#include <iostream>
-#include <iterator>
-
 #include "archive_writer.h"
 #include "atomic_output.h"
+#include "input_file.h"
 
 namespace kov {
 
@@ -20,39 +17,17 @@ const CommandInfo join_info = {
     3,
 };
 
-namespace {
-
-bool read_file(const std::string &path, Bytes &out)
+Outcome run_join(const ParsedCommand &command)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-}  // namespace
-
-int run_join(const ParsedCommand &command)
-{
-    const std::string &stub_path = command.operands[0];
-    const std::string &archive_path = command.operands[1];
-    Bytes stub, archive;
-    for (auto [path, bytes] : {std::pair{&stub_path, &stub}, std::pair{&archive_path, &archive}})
-        if (!read_file(*path, *bytes)) {
-            std::cerr << "kovpack: can't read " << *path << "\n";
-            return exit_error;
-        }
-    stub.insert(stub.end(), archive.begin(), archive.end());
+    Bytes joined = read_whole_file(command.operands[0], "the stub");
+    Bytes archive = read_whole_file(command.operands[1]);
+    joined.insert(joined.end(), archive.begin(), archive.end());
     install_output_cleanup();
     AtomicFile output;
-    std::string error;
-    if (!output.open(command.operands[2], error) || !output.write(stub.data(), stub.size(), error) ||
-        !output.commit(0755, error)) {
-        std::cerr << "kovpack: " << error << "\n";
-        return exit_error;
-    }
-    return exit_done;
+    output.open(command.operands[2]);
+    output.write(joined.data(), joined.size());
+    output.commit(0755);
+    return Outcome::done;
 }
 
 }  // namespace kov

@@ -3,7 +3,6 @@
 #include "commands.h"
 
 #include <cstdio>
-#include <iostream>
 
 #include "archive/archive_format.h"
 #include "archive/stamp.h"
@@ -31,13 +30,12 @@ std::string stamp_text(uint32_t stamp)
     return text;
 }
 
-int list(const ParsedCommand &command)
+Outcome list(const ParsedCommand &command)
 {
     bool verbose = command.has("verbose");
     CoreArchive archive;
     VolumeWalk walk(command.operands[0]);
-    std::string error;
-    while (walk.next(archive, error)) {
+    while (walk.next(archive)) {
         const ArchiveHeader &main = archive.archive();
         if (walk.number() > 1)
             std::printf("\nvolume %u: %s\n", walk.number(), walk.name().c_str());
@@ -55,7 +53,7 @@ int list(const ParsedCommand &command)
                         "crc", "stamp");
         unsigned count = 0;
         MemberHeader member;
-        while (archive.next(member, error)) {
+        while (archive.next(member)) {
             if (verbose) {
                 uint16_t ratio = ratio_permille(int32_t(member.compressed_size), int32_t(member.original_size));
                 char attributes[5] = "    ";
@@ -85,19 +83,12 @@ int list(const ParsedCommand &command)
             ++count;
         }
         std::printf("%u member(s)\n", count);
-        if (!error.empty())
-            break;
     }
-    std::fflush(stdout);
-    if (!error.empty()) {
-        std::cerr << "kovpack: " << error << "\n";
-        return exit_error;
-    }
-    return exit_done;
+    return Outcome::done;
 }
 
 }  // namespace
 
-int run_list(const ParsedCommand &command) { return list(command); }
+Outcome run_list(const ParsedCommand &command) { return list(command); }
 
 }  // namespace kov

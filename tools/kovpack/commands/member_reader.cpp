@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 
 #include "archive/archive_format.h"
 #include "atomic_output.h"
@@ -61,7 +62,7 @@ struct Tally {
     unsigned members = 0;
     unsigned warnings = 0;
     unsigned errors = 0;
-    int exit_code() const { return errors ? exit_error : warnings ? exit_warnings : exit_done; }
+    Outcome outcome() const { return errors ? Outcome::errors : warnings ? Outcome::warnings : Outcome::done; }
 };
 
 // Messages on standard error; the progress line is taken away first.
@@ -100,66 +101,63 @@ public:
     {
     }
 
-    int run()
+    Outcome run()
     {
-        std::string error;
-        std::optional<std::string> password = resolve_password(password_, "Password: ");
-        if (!password)
-            return say(nullptr, "no password could be read"), exit_error;
-        password_ = *password;
+        password_ = resolve_password(password_, "Password: ");
         if (extracting_) {
-            if (!target_.open(directory_, error))
-                return say(nullptr, error), exit_error;
+            target_.open(directory_);
             install_output_cleanup();
         }
         VolumeWalk walk(path_);
-        while (walk.next(archive_, error)) {
-            if (!read_volume(walk))
-                break;
-        }
-        progress_.reset();
-        if (!error.empty()) {
-            say(nullptr, error);
+        try {
+            while (walk.next(archive_) && read_volume(walk)) {
+            }
+        } catch (const std::runtime_error &failure) {
+            say(progress_.get(), failure.what());
             ++tally_.errors;
         }
+        progress_.reset();
         if (carried_) {
             say(nullptr, carried_->name + ": the set ends before the member does; not kept");
             carried_.reset();
             ++tally_.errors;
         }
         for (const auto &[parts, stamp] : folder_stamps_) {
-            int folder = target_.enter(parts, parts.size(), error);
-            if (folder >= 0) {
+            try {
+                int folder = target_.enter(parts, parts.size());
                 set_stamp(folder, ".", stamp);
                 ::close(folder);
+            } catch (const std::runtime_error &) {
+                // a folder replaced since it was made keeps the stamp it has
             }
         }
         std::printf("%u member(s) %s%s\n", tally_.members, extracting_ ? "extracted" : "tested",
                     tally_.errors ? ", with errors" : tally_.warnings ? ", with warnings" : ", all OK");
         std::fflush(stdout);
-        return tally_.exit_code();
+        return tally_.outcome();
     }
 
 private:
-    // One file of the set; false when the run cannot go on.
+    // One file of the set; false when the run cannot go on (a damaged header record
+    // throws, naming the volume).
     bool read_volume(const VolumeWalk &walk)
     {
         const ArchiveHeader &main = archive_.archive();
         if (main.secured() && !check_envelope(walk.name()))
             return false;
         progress_ = std::make_unique<ProgressLine>(archive_.file_size(), !quiet_);
-        MemberHeader member;
-        std::string error;
-        while (archive_.next(member, error)) {
+        for (;;) {
+            MemberHeader member;
+            try {
+                if (!archive_.next(member))
+                    break;
+            } catch (const std::runtime_error &failure) {
+                throw std::runtime_error(walk.name() + ": " + failure.what());
+            }
             handle(member);
             progress_->update(archive_.position());
         }
         progress_->finish();
-        if (!error.empty()) {
-            say(progress_.get(), walk.name() + ": " + error);
-            ++tally_.errors;
-            return false;
-        }
         return true;
     }
 
@@ -264,17 +262,23 @@ private:
         DecodeVerdict verdict = decode(member, [&](const uint8_t *bytes, size_t count) {
             if (member.file_type == type_directory)
                 return true;
-            bool written;
-            if (text_from_elsewhere) {
-                std::vector<uint8_t> seven_bit(bytes, bytes + count);
-                for (uint8_t &c : seven_bit)
-                    c &= 0x7F;
-                written = out.output.write(seven_bit.data(), count, write_error);
-            } else {
-                written = out.output.write(bytes, count, write_error);
+            // The core's decoder calls this: a failure goes back as false, not thrown
+            // through it, so that it still passes over the member's data.
+            try {
+                if (text_from_elsewhere) {
+                    std::vector<uint8_t> seven_bit(bytes, bytes + count);
+                    for (uint8_t &c : seven_bit)
+                        c &= 0x7F;
+                    out.output.write(seven_bit.data(), count);
+                } else {
+                    out.output.write(bytes, count);
+                }
+            } catch (const std::runtime_error &failure) {
+                write_error = failure.what();
+                return false;
             }
             out.written += count;
-            return written;
+            return true;
         });
         if (verdict == DecodeVerdict::write_failed) {
             say(progress_.get(), write_error + "; " + member.name + " not kept");
@@ -311,11 +315,11 @@ private:
         open->parts = parts;
         open->stamp = member.stamp;
         open->attributes = member.file_attributes;
-        std::string error;
         bool directory = member.file_type == type_directory;
-        open->folder = target_.enter(parts, directory ? parts.size() : parts.size() - 1, error);
-        if (open->folder < 0) {
-            say(progress_.get(), shown + ": " + error + "; " + member.name + " skipped");
+        try {
+            open->folder = target_.enter(parts, directory ? parts.size() : parts.size() - 1);
+        } catch (const std::runtime_error &failure) {
+            say(progress_.get(), shown + ": " + failure.what() + "; " + member.name + " skipped");
             ++tally_.errors;
             return nullptr;
         }
@@ -331,8 +335,10 @@ private:
             ++tally_.errors;
             return nullptr;
         }
-        if (!open->output.open_at(open->folder, open->file, shown, error)) {
-            say(progress_.get(), error + "; " + member.name + " skipped");
+        try {
+            open->output.open_at(open->folder, open->file, shown);
+        } catch (const std::runtime_error &failure) {
+            say(progress_.get(), failure.what() + std::string("; ") + member.name + " skipped");
             ++tally_.errors;
             return nullptr;
         }
@@ -341,11 +347,12 @@ private:
 
     void finish_output(OpenMember &out)
     {
-        std::string error;
         if (out.file != ".") {
             bool read_only = (out.attributes & 0x01) != 0 && dos_like_host(header_host_);
-            if (!out.output.commit(read_only ? 0444 : 0644, error)) {
-                say(progress_.get(), error);
+            try {
+                out.output.commit(read_only ? 0444 : 0644);
+            } catch (const std::runtime_error &failure) {
+                say(progress_.get(), failure.what());
                 ++tally_.errors;
                 return;
             }
@@ -407,7 +414,7 @@ private:
 
 }  // namespace
 
-int run_test(const ParsedCommand &command) { return Reader(command, false).run(); }
-int run_extract(const ParsedCommand &command) { return Reader(command, true).run(); }
+Outcome run_test(const ParsedCommand &command) { return Reader(command, false).run(); }
+Outcome run_extract(const ParsedCommand &command) { return Reader(command, true).run(); }
 
 }  // namespace kov

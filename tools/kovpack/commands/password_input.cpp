@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace kov {
 
@@ -51,13 +52,14 @@ std::optional<std::string> ask_on_terminal(const char *prompt)
 
 }  // namespace
 
-std::optional<std::string> resolve_password(const std::string &given, const char *prompt)
+std::string resolve_password(const std::string &given, const char *prompt)
 {
     if (given != "-")
         return given;
-    if (isatty(STDIN_FILENO))
-        return ask_on_terminal(prompt);
-    return read_line(stdin);
+    std::optional<std::string> password = isatty(STDIN_FILENO) ? ask_on_terminal(prompt) : read_line(stdin);
+    if (!password)
+        throw std::runtime_error("no password could be read");
+    return *password;
 }
 
 }  // namespace kov

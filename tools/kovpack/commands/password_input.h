@@ -9,7 +9,7 @@
 namespace kov {
 
 // The password of the option value given: given itself, or the one asked for with
-// prompt when given is "-"; nullopt when it was asked for and could not be read.
-std::optional<std::string> resolve_password(const std::string &given, const char *prompt);
+// prompt when given is "-"; throws std::runtime_error when it could not be read.
+std::string resolve_password(const std::string &given, const char *prompt);
 
 }  // namespace kov

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -52,22 +53,20 @@ std::vector<std::string> stub_folders()
     return {own.string(), (own.parent_path() / "dos").string(), (own.parent_path() / "lib" / "kovpack").string()};
 }
 
-bool find_stub(const StubKind &kind, std::string &path, std::string &error)
+std::string find_stub(const StubKind &kind)
 {
     std::vector<std::string> folders = stub_folders();
     for (const std::string &folder : folders) {
         fs::path candidate = fs::path(folder) / kind.file;
         std::error_code ignored;
-        if (fs::is_regular_file(candidate, ignored)) {
-            path = candidate.string();
-            return true;
-        }
+        if (fs::is_regular_file(candidate, ignored))
+            return candidate.string();
     }
-    error = std::string("no stub ") + kind.file + " for --sfx " + kind.name + " in";
+    std::string error = std::string("no stub ") + kind.file + " for --sfx " + kind.name + " in";
     for (const std::string &folder : folders)
         error += " " + folder + (&folder == &folders.back() ? "" : ",");
     error += " (give one with -s STUB)";
-    return false;
+    throw std::runtime_error(error);
 }
 
 StubFamily family_of_stub_file(const std::string &path)

@@ -23,8 +23,8 @@ std::string stub_kind_names();
 
 // The folders searched, in order: kovpack's own, ../dos and ../lib/kovpack beside it.
 std::vector<std::string> stub_folders();
-// The stub's path; false with error naming the folders searched.
-bool find_stub(const StubKind &kind, std::string &path, std::string &error);
+// The stub's path; throws std::runtime_error naming the folders searched.
+std::string find_stub(const StubKind &kind);
 
 // The family of a stub given by -s, from its file name (KOVSFXV*, KOVSFX*, any case).
 StubFamily family_of_stub_file(const std::string &path);

@@ -11,9 +11,9 @@ namespace kov {
 class VolumeWalk {
 public:
     explicit VolumeWalk(const std::string &path) : name_(path) {}
-    // Opens the first or the next volume; false at the end of the set (error set when
-    // a volume is missing or damaged).
-    bool next(CoreArchive &archive, std::string &error);
+    // Opens the first or the next volume; false at the end of the set. Throws
+    // std::runtime_error when a volume is missing or damaged.
+    bool next(CoreArchive &archive);
     unsigned number() const { return number_; }
     const std::string &name() const { return name_; }
 

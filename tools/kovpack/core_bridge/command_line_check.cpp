@@ -1,15 +1,15 @@
 // command_line_check.cpp -- KOVSFXV's own option parser runs the line as the stub
-// would when started without arguments; its fatal errors come back as the reason.
-// KOVSFX's parser ends the process itself on a bad switch, past the fatal path
-// trapped here, so its grammar is followed here over its own table of letters.
+// would when started without arguments; the fatal error it raises (thrown here,
+// core_seam.cpp) is the reason. KOVSFX's parser ends the process itself on a bad
+// switch, so its grammar is followed here over its own table of letters.
 #include "command_line_check.h"
 
 #include <cstring>
+#include <stdexcept>
 
 #include "archive/builtin_command_line.h"
 #include "compact/compact_options.h"
 #include "core_reader.h"
-#include "core_seam.h"
 #include "dos/heap.h"
 #include "dos/text.h"
 #include "full/options.h"
@@ -27,24 +27,18 @@ FarPtr comment_of(const std::string &arguments)
     return far;
 }
 
-struct FullRun {
-    FarPtr comment;
-};
-
-void run_full_parser(void *context)
-{
-    FullRun *run = static_cast<FullRun *>(context);
-    full::set_defaults();
-    apply_builtin_command_line(run->comment, full::process_argument);
-    full::check_option_values();
-}
-
 CommandLineVerdict check_full(const std::string &arguments)
 {
     CommandLineVerdict verdict;
-    FullRun run{comment_of(arguments)};
-    verdict.problem = trap_fatal_errors(run_full_parser, &run);
-    far_release(run.comment);
+    FarPtr comment = comment_of(arguments);
+    try {
+        full::set_defaults();
+        apply_builtin_command_line(comment, full::process_argument);
+        full::check_option_values();
+    } catch (const std::runtime_error &refusal) {
+        verdict.problem = refusal.what();
+    }
+    far_release(comment);
     if (!verdict.problem.empty())
         return verdict;
     for (uint8_t i = 0; i < full::options.name_arg_count; ++i)

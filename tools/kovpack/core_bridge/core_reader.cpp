@@ -1,12 +1,14 @@
 // core_reader.cpp -- the bridge from kovpack to the core's reader and decoder.
 #include "core_reader.h"
 
+#include <unistd.h>
+
 #include <cstring>
+#include <stdexcept>
 
 #include "archive/archive_search.h"
 #include "archive/current_header.h"
 #include "archive/header_record.h"
-#include "core_seam.h"
 #include "crypt/envelope.h"
 #include "crypt/garble.h"
 #include "decode/crc32.h"
@@ -14,6 +16,7 @@
 #include "dos/file_services.h"
 #include "dos/heap.h"
 #include "dos/host/host_backend.h"
+#include "input_file.h"
 
 namespace kov {
 
@@ -101,15 +104,16 @@ void CoreArchive::close()
     archive_file = nullptr;
 }
 
-bool CoreArchive::open(const std::string &path, std::string &error)
+void CoreArchive::open(const std::string &path)
 {
     close();
     archive_ = ArchiveHeader{};
+    // A FIFO or a device at the name is refused before the core's open could wait on it.
+    struct stat info;
+    ::close(open_regular_file(path, info));
     stream_ = open_stream(path.c_str(), "rb");
-    if (stream_ == nullptr) {
-        error = "can't open " + path;
-        return false;
-    }
+    if (stream_ == nullptr)
+        throw std::runtime_error("can't open " + path);
     stream_set_buffer(stream_, archive_buffer_size);
     archive_file = stream_;
     stream_seek(stream_, 0, seek_from_end);
@@ -124,15 +128,12 @@ bool CoreArchive::open(const std::string &path, std::string &error)
     if (!executable || !locate_image_end(stream_, image))
         stream_seek(stream_, 0, seek_from_start);
     int32_t start = find_archive_header(stream_, uint32_t(file_size_));
-    if (start < 0) {
-        error = path + " is not an archive or a self-extractor (no archive header found)";
-        return false;
-    }
+    if (start < 0)
+        throw std::runtime_error(path + " is not an archive or a self-extractor (no archive header found)");
     RecordStatus status = read_header_record(stream_);
-    if (status != RecordStatus::record || !skip_extended_headers(stream_)) {
-        error = path + ": " + (status == RecordStatus::end_marker ? "no main header" : read_status_problem(status));
-        return false;
-    }
+    if (status != RecordStatus::record || !skip_extended_headers(stream_))
+        throw std::runtime_error(path + ": " +
+                                 (status == RecordStatus::end_marker ? "no main header" : read_status_problem(status)));
     archive_.offset = uint32_t(start);
     archive_.flags = record_field8(4);
     archive_.created = record_field32(8);
@@ -142,19 +143,16 @@ bool CoreArchive::open(const std::string &path, std::string &error)
     uint16_t name_start = record_field8(0);
     uint16_t comment_start = uint16_t(name_start + record_text_length(name_start) + 1u);
     archive_.comment = record_text(comment_start, comment_size);
-    return true;
 }
 
-bool CoreArchive::next(MemberHeader &member, std::string &error)
+bool CoreArchive::next(MemberHeader &member)
 {
-    error.clear();
     RecordStatus status = read_header_record(stream_);
     if (status == RecordStatus::end_marker)
         return false;
-    if (status != RecordStatus::record || !skip_extended_headers(stream_)) {
-        error = status == RecordStatus::record ? "the file ends inside a header record" : read_status_problem(status);
-        return false;
-    }
+    if (status != RecordStatus::record || !skip_extended_headers(stream_))
+        throw std::runtime_error(status == RecordStatus::record ? "the file ends inside a header record"
+                                                                : read_status_problem(status));
     read_fixed_fields(header);
     header.has_extended_position = (header.flags & flag_extended_position) ? 1 : 0;
     header.extended_file_position = header.has_extended_position ? record_field32(30) : 0;

@@ -65,14 +65,14 @@ public:
     CoreArchive &operator=(const CoreArchive &) = delete;
 
     // Opens path (a plain archive or a self-extractor of any of our stubs) and reads
-    // its main header; false with a message for the user when it is not an archive.
-    bool open(const std::string &path, std::string &error);
+    // its main header; throws std::runtime_error when it is not an archive.
+    void open(const std::string &path);
     const ArchiveHeader &archive() const { return archive_; }
     uint64_t file_size() const { return file_size_; }
 
-    // The next member's header; false at the end marker, or with error set when the
-    // record is damaged.
-    bool next(MemberHeader &member, std::string &error);
+    // The next member's header; false at the end marker. Throws std::runtime_error
+    // when the record is damaged.
+    bool next(MemberHeader &member);
     // Passes over the current member's data.
     void skip();
     // Decodes the current member, handing each block to write (false: stop) and the

@@ -1,54 +1,19 @@
-// core_seam.cpp -- the core's fatal errors in kovpack: outside a trap they end the
-// tool with exit code 2 (the atexit clean-up removes unfinished outputs); inside
-// one they return to the trap with their message.
-#include "core_seam.h"
-
-#include <csetjmp>
+// core_seam.cpp -- the core's fatal errors in kovpack: thrown as std::runtime_error
+// with the core's message, the one error path of the tool (commands.h). The core
+// keeps no resource across its calls that unwinding would leak: its buffers are
+// allocated once per run and its streams are closed by their owners here.
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
+#include <stdexcept>
 
 #include "run/program.h"
 
-namespace {
-
-std::jmp_buf *active_trap = nullptr;
-char trapped_message[256];
-
-}  // namespace
-
 void fatal_error(Fatal, const char *format, ...)
 {
+    char message[256];
     va_list args;
     va_start(args, format);
-    if (active_trap != nullptr) {
-        std::vsnprintf(trapped_message, sizeof trapped_message, format, args);
-        va_end(args);
-        std::longjmp(*active_trap, 1);
-    }
-    std::fflush(stdout);
-    std::fputs("kovpack: ", stderr);
-    std::vfprintf(stderr, format, args);
-    std::fputc('\n', stderr);
+    std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    std::exit(2);
+    throw std::runtime_error(message[0] != '\0' ? message : "a fatal error");
 }
-
-namespace kov {
-
-std::string trap_fatal_errors(void (*body)(void *context), void *context)
-{
-    std::jmp_buf trap;
-    std::jmp_buf *outer = active_trap;
-    trapped_message[0] = '\0';
-    if (setjmp(trap) == 0) {
-        active_trap = &trap;
-        body(context);
-        active_trap = outer;
-        return "";
-    }
-    active_trap = outer;
-    return trapped_message[0] != '\0' ? trapped_message : "a fatal error";
-}
-
-}  // namespace kov

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <stdexcept>
 
 namespace kov {
 
@@ -74,7 +75,7 @@ std::string base_of(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string system_error(const std::string &what) { return what + ": " + std::strerror(errno); }
+[[noreturn]] void system_error(const std::string &what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
 
 }  // namespace
 
@@ -88,17 +89,15 @@ AtomicFile::AtomicFile(AtomicFile &&other) noexcept
     other.temporary_.clear();
 }
 
-bool AtomicFile::open(const std::string &target, std::string &error)
+void AtomicFile::open(const std::string &target)
 {
     struct stat info;
-    if (lstat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        error = "can't write " + target + ": it exists and is not a regular file";
-        return false;
-    }
-    return open_at(AT_FDCWD, target, target, error);
+    if (lstat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        throw std::runtime_error("can't write " + target + ": it exists and is not a regular file");
+    open_at(AT_FDCWD, target, target);
 }
 
-bool AtomicFile::open_at(int folder, const std::string &name, const std::string &shown_name, std::string &error)
+void AtomicFile::open_at(int folder, const std::string &name, const std::string &shown_name)
 {
     discard();
     folder_ = folder;
@@ -115,18 +114,15 @@ bool AtomicFile::open_at(int folder, const std::string &name, const std::string 
             fd_ = fd;
             temporary_ = temporary;
             remember(folder_, temporary_);
-            return true;
+            return;
         }
-        if (errno != EEXIST) {
-            error = system_error("can't write " + shown_name);
-            return false;
-        }
+        if (errno != EEXIST)
+            system_error("can't write " + shown_name);
     }
-    error = "can't write " + shown_name + ": no free temporary name";
-    return false;
+    throw std::runtime_error("can't write " + shown_name + ": no free temporary name");
 }
 
-bool AtomicFile::write(const void *data, size_t size, std::string &error)
+void AtomicFile::write(const void *data, size_t size)
 {
     const char *bytes = static_cast<const char *>(data);
     while (size > 0) {
@@ -136,37 +132,28 @@ bool AtomicFile::write(const void *data, size_t size, std::string &error)
         if (written <= 0) {
             if (written == 0)
                 errno = ENOSPC;
-            error = system_error("can't write " + shown_);
-            return false;
+            system_error("can't write " + shown_);
         }
         bytes += written;
         size -= size_t(written);
     }
-    return true;
 }
 
-bool AtomicFile::commit(unsigned mode, std::string &error)
+void AtomicFile::commit(unsigned mode)
 {
-    if (fd_ < 0) {
-        error = "can't write " + shown_;
-        return false;
-    }
+    if (fd_ < 0)
+        throw std::runtime_error("can't write " + shown_);
     fchmod(fd_, mode_t(mode));
     int closed = close(fd_);
     fd_ = -1;
-    if (closed != 0) {
-        error = system_error("can't write " + shown_);
+    if (closed != 0 || renameat(folder_, temporary_.c_str(), folder_, final_.c_str()) != 0) {
+        int failure = errno;
         discard();
-        return false;
-    }
-    if (renameat(folder_, temporary_.c_str(), folder_, final_.c_str()) != 0) {
-        error = system_error("can't write " + shown_);
-        discard();
-        return false;
+        errno = failure;
+        system_error("can't write " + shown_);
     }
     forget(folder_, temporary_);
     temporary_.clear();
-    return true;
 }
 
 void AtomicFile::discard()
@@ -181,19 +168,20 @@ void AtomicFile::discard()
     }
 }
 
-bool commit_all(std::vector<AtomicFile> &files, unsigned first_mode, unsigned other_mode, std::string &error)
+void commit_all(std::vector<AtomicFile> &files, unsigned first_mode, unsigned other_mode)
 {
     for (size_t i = 0; i < files.size(); ++i) {
-        if (files[i].commit(i == 0 ? first_mode : other_mode, error))
-            continue;
-        // One failed: the files already renamed go as well, and the rest.
-        for (size_t j = 0; j < i; ++j)
-            unlink(files[j].target().c_str());
-        for (AtomicFile &file : files)
-            file.discard();
-        return false;
+        try {
+            files[i].commit(i == 0 ? first_mode : other_mode);
+        } catch (const std::runtime_error &) {
+            // One failed: the files already renamed go as well, and the rest.
+            for (size_t j = 0; j < i; ++j)
+                unlink(files[j].target().c_str());
+            for (AtomicFile &file : files)
+                file.discard();
+            throw;
+        }
     }
-    return true;
 }
 
 void install_output_cleanup()

@@ -17,14 +17,15 @@ public:
     AtomicFile &operator=(const AtomicFile &) = delete;
     AtomicFile(AtomicFile &&other) noexcept;
 
-    // Creates the temporary beside target; false with error set (naming target). A
-    // target that exists and is not a regular file (a device, a folder) is refused.
-    bool open(const std::string &target, std::string &error);
+    // Creates the temporary beside target. A target that exists and is not a regular
+    // file (a device, a folder) is refused. Every call but discard throws
+    // std::runtime_error naming the target when it fails.
+    void open(const std::string &target);
     // In a folder given by its descriptor (the extraction side: no link followed).
-    bool open_at(int folder, const std::string &name, const std::string &shown_name, std::string &error);
-    bool write(const void *data, size_t size, std::string &error);
+    void open_at(int folder, const std::string &name, const std::string &shown_name);
+    void write(const void *data, size_t size);
     // Renames the temporary over the target, with the permission bits given.
-    bool commit(unsigned mode, std::string &error);
+    void commit(unsigned mode);
     // Removes the temporary.
     void discard();
     int descriptor() const { return fd_; }
@@ -39,8 +40,8 @@ private:
 };
 
 // Several files committed together: all appear, or none. The first gets first_mode,
-// the others other_mode.
-bool commit_all(std::vector<AtomicFile> &files, unsigned first_mode, unsigned other_mode, std::string &error);
+// the others other_mode. Throws when one fails, all of them removed.
+void commit_all(std::vector<AtomicFile> &files, unsigned first_mode, unsigned other_mode);
 
 // Installs the clean-up: at exit and on SIGINT, SIGTERM and SIGHUP every temporary
 // still open is removed.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <stdexcept>
 
 #include "dos/host/host_stamps.h"
 
@@ -30,6 +31,11 @@ std::string joined(const std::vector<std::string> &parts)
     return path;
 }
 
+[[noreturn]] void cannot_read(const std::string &path)
+{
+    throw std::runtime_error("can't read " + path + ": " + std::strerror(errno));
+}
+
 std::string child_path(const std::string &folder, const std::string &name)
 {
     return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
@@ -39,30 +45,27 @@ class Walker {
 public:
     Walker(const StampPolicy &policy, CollectedInputs &out) : policy_(policy), out_(out) {}
 
-    bool add(const std::string &path, const std::vector<std::string> &parts, const struct stat &info,
-             std::string &error)
+    void add(const std::string &path, const std::vector<std::string> &parts, const struct stat &info)
     {
         if (S_ISDIR(info.st_mode)) {
-            if (!parts.empty() && !add_entry(path, parts, info, error))
-                return false;
-            return add_children(path, parts, error);
+            if (!parts.empty())
+                add_entry(path, parts, info);
+            add_children(path, parts);
+            return;
         }
         if (!S_ISREG(info.st_mode)) {
             out_.warnings.push_back(path + ": not a regular file or folder, not stored");
-            return true;
+            return;
         }
-        return add_entry(path, parts, info, error);
+        add_entry(path, parts, info);
     }
 
 private:
-    bool add_entry(const std::string &path, const std::vector<std::string> &parts, const struct stat &info,
-                   std::string &error)
+    void add_entry(const std::string &path, const std::vector<std::string> &parts, const struct stat &info)
     {
         std::string name = joined(parts);
-        if (!names_.insert(name).second) {
-            error = path + ": another input is stored under the same name " + name;
-            return false;
-        }
+        if (!names_.insert(name).second)
+            throw std::runtime_error(path + ": another input is stored under the same name " + name);
         InputEntry entry;
         entry.source = path;
         entry.parts = parts;
@@ -73,16 +76,13 @@ private:
             entry.attributes |= attribute_read_only;
         entry.size = entry.directory ? 0 : uint64_t(info.st_size);
         out_.entries.push_back(std::move(entry));
-        return true;
     }
 
-    bool add_children(const std::string &folder, const std::vector<std::string> &parts, std::string &error)
+    void add_children(const std::string &folder, const std::vector<std::string> &parts)
     {
         DIR *listing = opendir(folder.c_str());
-        if (listing == nullptr) {
-            error = "can't read " + folder + ": " + std::strerror(errno);
-            return false;
-        }
+        if (listing == nullptr)
+            cannot_read(folder);
         std::vector<std::string> names;
         while (struct dirent *item = readdir(listing)) {
             std::string name = item->d_name;
@@ -95,20 +95,16 @@ private:
         for (const std::string &name : names) {
             std::string path = child_path(folder, name);
             struct stat info;
-            if (lstat(path.c_str(), &info) != 0) {
-                error = "can't read " + path + ": " + std::strerror(errno);
-                return false;
-            }
+            if (lstat(path.c_str(), &info) != 0)
+                cannot_read(path);
             if (S_ISLNK(info.st_mode)) {
                 out_.warnings.push_back(path + ": a symbolic link inside a folder, not stored");
                 continue;
             }
             std::vector<std::string> child = parts;
             child.push_back(name);
-            if (!add(path, child, info, error))
-                return false;
+            add(path, child, info);
         }
-        return true;
     }
 
     const StampPolicy &policy_;
@@ -118,21 +114,19 @@ private:
 
 }  // namespace
 
-bool stamp_policy_from_environment(StampPolicy &policy, std::string &error)
+StampPolicy stamp_policy_from_environment()
 {
     const char *value = std::getenv("SOURCE_DATE_EPOCH");
-    policy.source_date_epoch.reset();
+    StampPolicy policy;
     if (value == nullptr || value[0] == '\0')
-        return true;
+        return policy;
     char *end = nullptr;
     errno = 0;
     long long seconds = std::strtoll(value, &end, 10);
-    if (errno != 0 || *end != '\0' || seconds < 0) {
-        error = std::string("SOURCE_DATE_EPOCH is not a number of seconds: ") + value;
-        return false;
-    }
+    if (errno != 0 || *end != '\0' || seconds < 0)
+        throw std::runtime_error(std::string("SOURCE_DATE_EPOCH is not a number of seconds: ") + value);
     policy.source_date_epoch = time_t(seconds);
-    return true;
+    return policy;
 }
 
 uint32_t input_stamp(time_t when, const StampPolicy &policy)
@@ -142,16 +136,14 @@ uint32_t input_stamp(time_t when, const StampPolicy &policy)
     return dos_stamp_of(std::min(when, *policy.source_date_epoch), true);
 }
 
-bool collect_inputs(const std::vector<std::string> &inputs, const StampPolicy &policy, CollectedInputs &out,
-                    std::string &error)
+CollectedInputs collect_inputs(const std::vector<std::string> &inputs, const StampPolicy &policy)
 {
+    CollectedInputs out;
     Walker walker(policy, out);
     for (const std::string &input : inputs) {
         struct stat info;
-        if (stat(input.c_str(), &info) != 0) {
-            error = "can't read " + input + ": " + std::strerror(errno);
-            return false;
-        }
+        if (stat(input.c_str(), &info) != 0)
+            cannot_read(input);
         // The stored name is the input's last part; "." or ".." stores a folder's content.
         std::string trimmed = input;
         while (trimmed.size() > 1 && trimmed.back() == '/')
@@ -160,14 +152,11 @@ bool collect_inputs(const std::vector<std::string> &inputs, const StampPolicy &p
         std::vector<std::string> parts;
         if (last != "." && last != ".." && last != "/" && !last.empty())
             parts.push_back(last);
-        if (parts.empty() && !S_ISDIR(info.st_mode)) {
-            error = input + ": not a name that can be stored";
-            return false;
-        }
-        if (!walker.add(trimmed, parts, info, error))
-            return false;
+        if (parts.empty() && !S_ISDIR(info.st_mode))
+            throw std::runtime_error(input + ": not a name that can be stored");
+        walker.add(trimmed, parts, info);
     }
-    return true;
+    return out;
 }
 
 }  // namespace kov

@@ -15,9 +15,9 @@ struct StampPolicy {
     std::optional<time_t> source_date_epoch;
 };
 
-// SOURCE_DATE_EPOCH from the environment; false with error when it is set but not
-// a number of seconds.
-bool stamp_policy_from_environment(StampPolicy &policy, std::string &error);
+// SOURCE_DATE_EPOCH from the environment; throws std::runtime_error when it is set
+// but not a number of seconds.
+StampPolicy stamp_policy_from_environment();
 // A file time as a DOS date-time under the policy (1980 to 2107; outside, the
 // nearest end).
 uint32_t input_stamp(time_t when, const StampPolicy &policy);
@@ -37,10 +37,9 @@ struct CollectedInputs {
 };
 
 // Collects inputs: a file as its name, a folder as its name and everything below
-// it ("." and "dir/." store the folder's content without its name). Fails with a
-// message naming the path for one that is missing or cannot be listed, and for two
-// inputs stored under the same name.
-bool collect_inputs(const std::vector<std::string> &inputs, const StampPolicy &policy, CollectedInputs &out,
-                    std::string &error);
+// it ("." and "dir/." store the folder's content without its name). Throws
+// std::runtime_error naming the path for one that is missing or cannot be listed,
+// and for two inputs stored under the same name.
+CollectedInputs collect_inputs(const std::vector<std::string> &inputs, const StampPolicy &policy);
 
 }  // namespace kov

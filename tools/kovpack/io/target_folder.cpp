@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 #include "dos/host/host_stamps.h"
 #include "extract/names.h"
@@ -20,27 +21,30 @@ TargetFolder::~TargetFolder()
         ::close(root_);
 }
 
-bool TargetFolder::open(const std::string &path, std::string &error)
+void TargetFolder::open(const std::string &path)
 {
     root_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root_ < 0)
-        error = "can't use " + path + " as the folder to extract to: " + std::strerror(errno);
-    return root_ >= 0;
+        throw std::runtime_error("can't use " + path + " as the folder to extract to: " + std::strerror(errno));
 }
 
-int TargetFolder::enter(const std::vector<std::string> &parts, size_t count, std::string &error) const
+int TargetFolder::enter(const std::vector<std::string> &parts, size_t count) const
 {
     int folder = dup(root_);
     for (size_t i = 0; i < count && folder >= 0; ++i) {
         int next = openat(folder, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0 && errno == ENOENT && mkdirat(folder, parts[i].c_str(), 0755) == 0)
             next = openat(folder, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0)
-            error = parts[i] + (errno == ELOOP || errno == ENOTDIR ? ": a link or a file stands where a folder should"
-                                                                  : std::string(": ") + std::strerror(errno));
+        int failure = errno;
         ::close(folder);
+        if (next < 0)
+            throw std::runtime_error(parts[i] + (failure == ELOOP || failure == ENOTDIR
+                                                     ? ": a link or a file stands where a folder should"
+                                                     : std::string(": ") + std::strerror(failure)));
         folder = next;
     }
+    if (folder < 0)
+        throw std::runtime_error(std::string("can't use the folder to extract to: ") + std::strerror(errno));
     return folder;
 }
 

@@ -15,9 +15,11 @@ public:
     TargetFolder(const TargetFolder &) = delete;
     TargetFolder &operator=(const TargetFolder &) = delete;
 
-    bool open(const std::string &path, std::string &error);
-    // The folder holding parts[0..count), made where missing; -1 with error set.
-    int enter(const std::vector<std::string> &parts, size_t count, std::string &error) const;
+    // Both throw std::runtime_error when they fail.
+    void open(const std::string &path);
+    // The folder holding parts[0..count), made where missing: a descriptor the
+    // caller closes.
+    int enter(const std::vector<std::string> &parts, size_t count) const;
 
 private:
     int root_ = -1;
