@@ -10,7 +10,6 @@
 #include "console/query.h"
 #include "crypt/decryption.h"
 #include "crypt/envelope.h"
-#include "decode/member_decoder.h"
 #include "dos/file_services.h"
 #include "dos/format.h"
 #include "dos/text.h"

@@ -8,10 +8,12 @@
 #include "compact/compact_reader.h"
 #include "compact/compact_run.h"
 #include "crypt/garble.h"
+#include "decode/code_tables.h"
 #include "decode/crc32.h"
 #include "decode/lz_decoder.h"
 #include "dos/file_services.h"
 #include "dos/format.h"
+#include "dos/heap.h"
 #include "dos/shown_text.h"
 #include "dos/text.h"
 #include "extract/names.h"
@@ -33,7 +35,7 @@ char output_path[compact_path_size];
 void ungarble_bytes(uint8_t *bytes, uint16_t count) { garble_bytes(member_key, bytes, count); }
 
 // The decoder reports and delivers as the stored copy does.
-const MemberSink member_sink = {write_member_data, report_progress, ungarble_bytes};
+const MemberSink member_sink = {write_member_data, report_progress};
 
 uint8_t *the_window()
 {
@@ -60,9 +62,20 @@ void copy_stored()
     }
 }
 
+// The member's data counted off its header; the code tables from the far heap.
 void decode_compressed()
 {
-    if (decode_lz_member(the_window(), member_sink))
+    member_input.stream = archive_file;
+    member_input.left = &header.compressed_size;
+    member_input.decrypt = header.garbled ? ungarble_bytes : nullptr;
+    member_input.original_size = header.original_size;
+    uint8_t *window_in_use = the_window();
+    symbol_table = alloc_far(symbol_table_bytes);
+    small_table = alloc_far(small_table_bytes);
+    bool good = decode_lz_member(window_in_use, member_sink);
+    far_release(small_table);
+    far_release(symbol_table);
+    if (good)
         return;
     if (header.garbled)
         pause_seconds(garbled_pause_seconds);

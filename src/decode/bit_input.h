@@ -1,20 +1,22 @@
 // bit_input.h -- the 16-bit look-ahead bit reader over a member's compressed bytes.
 //
 // bit_buffer always holds the next 16 bits of the stream, the earliest at bit 15.
-// Bytes are fetched one at a time and only when needed, each one counted off
-// header.compressed_size; past the member's data zeros are supplied uncounted. For
-// a garbled member every byte supplied, the zero fill included, is decrypted first.
+// Bytes are fetched from member_input one at a time and only when needed, each one
+// counted off its count; past the member's data zeros are supplied uncounted. For a
+// garbled member every byte supplied, the zero fill included, is decrypted first.
 #pragma once
 #include <stdint.h>
+
+#include "decode/member_input.h"
 
 extern uint16_t bit_buffer;  // the next 16 unconsumed bits
 extern uint8_t held_bits;    // unconsumed bits of the last byte fetched, at its top
 extern uint8_t held_count;   // 0 to 8
 extern uint8_t zero_fill;    // zero bytes supplied past the member's data (stops counting at 255)
+extern uint8_t direct_input; // plain bytes from a stream: a loop may fetch them inline
 
-// Clears the reader and fills bit_buffer from the first two bytes of the current
-// member (archive_file, header); a garbled member's bytes go through decrypt.
-void start_bit_input(void (*decrypt)(uint8_t *bytes, uint16_t count));
+// Clears the reader and fills bit_buffer from the first two bytes of member_input.
+void start_bit_input();
 // The next byte of the member: counted, zero past the end, decrypted when garbled.
 uint8_t fetch_compressed_byte();
 

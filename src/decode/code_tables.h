@@ -22,6 +22,9 @@ constexpr uint16_t bad_symbol = 0xFFFF;
 
 extern uint8_t symbol_lengths[main_symbols];
 extern uint8_t small_lengths[length_code_symbols];
+// The caller of the decoder supplies their far memory.
+constexpr uint16_t symbol_table_bytes = 2u * main_table_size;
+constexpr uint16_t small_table_bytes = 2u * small_table_size;
 extern FarPtr symbol_table;  // main_table_size entries of 16 bits
 extern FarPtr small_table;   // small_table_size entries of 16 bits
 

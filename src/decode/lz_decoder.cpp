@@ -1,11 +1,8 @@
 // lz_decoder.cpp -- the methods 1-3 decoder: block headers, symbols and the window.
 #include "decode/lz_decoder.h"
 
-#include "archive/current_header.h"
 #include "decode/bit_input.h"
 #include "decode/code_tables.h"
-#include "dos/heap.h"
-#include "run/memory.h"
 
 uint8_t *lz_window;
 const MemberSink *lz_sink;
@@ -13,7 +10,7 @@ uint16_t block_remaining;
 
 void flush_lz_window(int32_t remaining)
 {
-    lz_sink->progress(header.original_size - remaining);
+    lz_sink->progress(member_input.original_size - remaining);
     lz_sink->write(lz_window, lz_window_size);
 }
 
@@ -22,17 +19,9 @@ void begin_lz_decoding(uint8_t *window, const MemberSink &sink)
     lz_window = window;
     lz_sink = &sink;
     block_remaining = 0;
-    symbol_table = alloc_far(2u * main_table_size);
-    far_fill(symbol_table, 0, 2u * main_table_size);
-    small_table = alloc_far(2u * small_table_size);
-    far_fill(small_table, 0, 2u * small_table_size);
-    start_bit_input(sink.decrypt);
-}
-
-void end_lz_decoding()
-{
-    far_release(small_table);
-    far_release(symbol_table);
+    far_fill(symbol_table, 0, symbol_table_bytes);
+    far_fill(small_table, 0, small_table_bytes);
+    start_bit_input();
 }
 
 bool start_block()
@@ -68,7 +57,7 @@ bool decode_lz_reference()
     // Valid data never reads the window before writing it; damaged data reads zeros.
     for (uint16_t i = 0; i < lz_window_size; ++i)
         lz_window[i] = 0;
-    int32_t remaining = header.original_size;
+    int32_t remaining = member_input.original_size;
     uint16_t position = 0;
     while (remaining > 0) {
         uint16_t symbol = next_symbol();
@@ -117,7 +106,5 @@ bool decode_lz_member_with(uint8_t *window, const MemberSink &sink, bool (*symbo
 {
     begin_lz_decoding(window, sink);
     sink.progress(0);
-    bool good = symbol_loop();
-    end_lz_decoding();
-    return good;
+    return symbol_loop();
 }

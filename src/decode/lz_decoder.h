@@ -1,20 +1,21 @@
 // lz_decoder.h -- the decoder of methods 1, 2 and 3: LZ77 over a 26624-byte window,
 // coded in blocks of canonical Huffman codes.
 //
-// It decodes the current member (header, archive_file at its first data byte,
-// header.compressed_size counted down as bytes are fetched) and hands every block
-// to the caller's sink. It prints nothing: a bad table is its result.
+// It decodes the member of member_input, in memory the caller supplies, and hands
+// every block to the caller's sink. It prints nothing and allocates nothing: a bad
+// table is its result.
 #pragma once
 #include <stdint.h>
 
 #include "decode/lz_format.h"
+#include "decode/member_input.h"
 #include "decode/member_sink.h"
 
-// Decodes the current compressed member in the caller's window (lz_window_size
-// bytes) with a given symbol loop (tests compare the loops of the build); false
-// after a bad table (the member's bytes since the last full window are then not
-// written). The code tables come from the far heap for the member: the run ends
-// with "Out of memory" when there is none.
+// Decodes member_input's compressed member in the caller's window (lz_window_size
+// bytes) and code tables (symbol_table and small_table of code_tables.h, far blocks
+// of symbol_table_bytes and small_table_bytes) with a given symbol loop (tests
+// compare the loops of the build); false after a bad table (the member's bytes since
+// the last full window are then not written).
 bool decode_lz_member_with(uint8_t *window, const MemberSink &sink, bool (*symbol_loop)());
 
 // The member being decoded: its window and its sink.
@@ -51,10 +52,8 @@ void flush_lz_window(int32_t remaining);
 uint16_t next_symbol();
 // The next match distance v (the source is v + 1 bytes back), or -1 after damage.
 int32_t next_distance();
-// Takes the member's code tables, zero-filled, and starts the bit reader.
+// Clears the caller's code tables and starts the bit reader.
 void begin_lz_decoding(uint8_t *window, const MemberSink &sink);
-// Gives the tables back.
-void end_lz_decoding();
 
 // The window index v + 1 bytes behind position, for any v up to 65535.
 inline uint16_t match_source(uint16_t position, uint32_t v)

@@ -2,7 +2,6 @@
 // members): the reference loop's decoding, byte for byte and fetch for fetch, with
 // the bit reader held in registers between symbols, the lookups inline and matches
 // copied as one forward move.
-#include "archive/current_header.h"
 #include "decode/bit_input.h"
 #include "decode/code_tables.h"
 #include "decode/lz_decoder.h"
@@ -39,12 +38,13 @@ struct HeldBits {
             avail = (uint16_t)(avail + 8);
         }
     }
-    // fetch_compressed_byte with the plain member's case inline.
+    // fetch_compressed_byte with the plain stream's case inline.
     __attribute__((always_inline)) static uint8_t next_byte()
     {
-        if (header.compressed_size > 0 && !header.garbled) {
-            --header.compressed_size;
-            return (uint8_t)stream_get(archive_file);
+        int32_t &left = *member_input.left;
+        if (left > 0 && direct_input) {
+            --left;
+            return (uint8_t)stream_get(member_input.stream);
         }
         return fetch_compressed_byte();
     }
@@ -57,7 +57,7 @@ bool decode_lz_portable()
     uint8_t *const window = lz_window;
     // Valid data never reads the window before writing it; damaged data reads zeros.
     memset(window, 0, lz_window_size);
-    int32_t remaining = header.original_size;
+    int32_t remaining = member_input.original_size;
     uint16_t position = 0;
     HeldBits in;
     in.load();

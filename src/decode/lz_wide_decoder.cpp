@@ -5,17 +5,14 @@
 // copy in words.
 //
 // What stays observable is kept exact: the bytes and calls that reach the sink, and
-// header.compressed_size, which counts the bytes the portable reader would have
-// fetched by then (two beyond the last bit used). Bytes read ahead are given back to
-// the stream at the end. Garbled members decrypt byte by byte through the portable
-// loop.
+// member_input's count, which the wide reader keeps as the portable reader does
+// (wide_bits.h). Garbled members decrypt byte by byte through the portable loop.
 //
 // Complete codes, the only kind valid data has, are decoded from the wide tables
 // alone; damaged, incomplete ones through the portable tables (wide_tables.cpp
 // keeps those as the portable loop would have them).
 #include <string.h>
 
-#include "archive/current_header.h"
 #include "decode/bit_input.h"
 #include "decode/code_reading.h"
 #include "decode/code_tables.h"
@@ -197,26 +194,16 @@ struct Decoder {
     uint8_t *position;  // next byte of the window being filled
     uint32_t left_in_block;
     TableMode main_mode, distance_mode;
-    int32_t count_at_start;
-    int32_t stream_at_start;
     uint64_t data_bits;  // the member's compressed data, in bits from its start
 
     uint8_t *window_begin;  // the window being filled, in a slot after the first
-
-    int32_t portable_count()
-    {
-        if (count_at_start <= 0)
-            return count_at_start;
-        uint64_t fetched = (bits.consumed() + 16 + 7) / 8 - 2;
-        return fetched >= (uint64_t)count_at_start ? 0 : count_at_start - (int32_t)fetched;
-    }
 
     // A full window: progress, the sink, then the window becomes the history and
     // what ran past its end starts the next one.
     void flush()
     {
-        header.compressed_size = portable_count();
-        lz_sink->progress(header.original_size - remaining);
+        *member_input.left = bits.count_left();
+        lz_sink->progress(member_input.original_size - remaining);
         lz_sink->write(window_begin, lz_window_size);
         if (window_begin + window < output + slots * window) {
             window_begin += window;  // what ran past the end is in place already
@@ -419,12 +406,11 @@ bool decode_lz_wide_with(FastLoop fast_loop)
     d.run_fast_symbols = fast_loop;
     // Take over from the portable reader: bit_buffer holds the member's first two
     // bytes and nothing is held.
-    d.bits.start(bit_buffer, header.compressed_size);
-    d.count_at_start = header.compressed_size;
+    d.bits.start(bit_buffer);
+    int32_t count = d.bits.count_at_start;
     // The portable reader fetched two bytes, zero_fill of them past the data.
-    d.data_bits = 8u * ((uint64_t)(d.count_at_start > 0 ? d.count_at_start : 0) + 2u - zero_fill);
-    d.stream_at_start = stream_tell(archive_file);
-    d.remaining = header.original_size;
+    d.data_bits = 8u * ((uint64_t)(count > 0 ? count : 0) + 2u - zero_fill);
+    d.remaining = member_input.original_size;
     d.left_in_block = 0;
     d.main_mode = d.distance_mode = wide_table;
     reset_pending_tables();
@@ -436,14 +422,7 @@ bool decode_lz_wide_with(FastLoop fast_loop)
     d.position = d.window_begin;
 
     bool good = d.run();
-
-    header.compressed_size = d.portable_count();
-    // Give back what was read beyond the portable reader's two bytes of look-ahead.
-    uint32_t used = d.count_at_start > 0 ? (uint32_t)(d.count_at_start - header.compressed_size) : 0;
-    if (used > d.bits.delivered)
-        used = d.bits.delivered;
-    if (used != d.bits.delivered)
-        stream_seek(archive_file, d.stream_at_start + (int32_t)used, seek_from_start);
+    d.bits.finish();
     block_remaining = (uint16_t)d.left_in_block;
     return good;
 }
@@ -453,4 +432,4 @@ bool decode_lz_wide_with(FastLoop fast_loop)
 bool decode_lz_wide() { return decode_lz_wide_with(fast_symbols_here()); }
 bool decode_lz_wide_plain() { return decode_lz_wide_with(fast_symbols_plain); }
 
-bool decode_lz_symbols() { return header.garbled ? decode_lz_portable() : decode_lz_wide(); }
+bool decode_lz_symbols() { return member_input.decrypt != nullptr ? decode_lz_portable() : decode_lz_wide(); }

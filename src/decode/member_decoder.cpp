@@ -1,16 +1,13 @@
 // member_decoder.cpp -- dispatch, stored copy and output sink.
 #include "decode/member_decoder.h"
 
-#include "archive/current_header.h"
 #include "console/progress.h"
-#include "crypt/decryption.h"
+#include "decode/code_tables.h"
 #include "decode/crc32.h"
 #include "decode/lz_decoder.h"
 #include "dos/file_services.h"
 #include "dos/format.h"
 #include "dos/heap.h"
-#include "full/options.h"
-#include "full/run_state.h"
 #include "run/memory.h"
 #include "run/program.h"
 
@@ -26,6 +23,8 @@ constexpr uint16_t skip_read_limit = 4096;
 constexpr uint16_t garbled_pause_seconds = 5;
 const char *const disk_full = "Can't write file. Disk full?";
 
+bool seven_bit_output;  // the member being written is text from another host
+
 // The decoder's first report (0 bytes) comes once its buffers are in place: the
 // moment for the memory report of -& v.
 void report_decoding(int32_t position)
@@ -35,14 +34,20 @@ void report_decoding(int32_t position)
     show_progress(position);
 }
 
-// The decoder delivers to the sink, draws progress and decrypts as this program does.
-const MemberSink member_sink = {write_member_data, report_decoding, decrypt_bytes};
+// The decoder delivers to the sink and draws progress as this program does.
+const MemberSink member_sink = {write_member_data, report_decoding};
 
+// The window from the near heap and the code tables from the far heap, for the
+// member only.
 void decode_compressed()
 {
     uint8_t *window = static_cast<uint8_t *>(alloc_near(lz_window_size));
+    symbol_table = alloc_far(symbol_table_bytes);
+    small_table = alloc_far(small_table_bytes);
     if (!decode_lz_member(window, member_sink))
         report_bad_table();
+    far_release(small_table);
+    far_release(symbol_table);
     near_release(window);
 }
 
@@ -53,7 +58,7 @@ void write_member_data(const uint8_t *buffer, uint16_t count)
     crc32_update(buffer, count);
     if (output_file == nullptr)
         return;
-    if (header.file_type == type_text && header.host_os != host_ms_dos) {
+    if (seven_bit_output) {
         // Text from a foreign host: 7-bit characters only.
         for (uint16_t i = 0; i < count; ++i)
             if (!stream_put(output_file, (char)(buffer[i] & 0x7F)) || stream_has_failed(output_file))
@@ -67,7 +72,7 @@ void write_member_data(const uint8_t *buffer, uint16_t count)
 
 void report_bad_table()
 {
-    if (header.garbled) {
+    if (member_input.decrypt != nullptr) {
         pause_seconds(garbled_pause_seconds);
         print_text("Bad file data or bad password, ");
     } else {
@@ -77,56 +82,57 @@ void report_bad_table()
 
 void copy_stored()
 {
+    MemberInput &in = member_input;
+    int32_t &left = *in.left;
     uint8_t *buffer = static_cast<uint8_t *>(alloc_near(stored_chunk));
     debug_memory_report();
     show_progress(0);
-    uint16_t chunk = (uint16_t)(file_block - (uint32_t)stream_tell(archive_file) % file_block);
-    if (header.compressed_size < chunk)
-        chunk = (uint16_t)header.compressed_size;
+    // Bytes in memory count as starting on a boundary.
+    uint32_t at = in.memory == nullptr ? (uint32_t)stream_tell(in.stream) : 0;
+    uint16_t chunk = (uint16_t)(file_block - at % file_block);
+    if (left < chunk)
+        chunk = (uint16_t)left;
     int32_t done = 0;
-    while (header.compressed_size > 0) {
-        if (stream_read(archive_file, buffer, chunk) < chunk)
+    while (left > 0) {
+        if (take_input_bytes(buffer, chunk) < chunk)
             fatal_error(Fatal::failure, "Can't read file or unexpected end of file");
-        if (header.garbled)
-            decrypt_bytes(buffer, chunk);
+        if (in.decrypt != nullptr)
+            in.decrypt(buffer, chunk);
         done += chunk;
         show_progress(done);
-        header.compressed_size -= chunk;
+        left -= chunk;
         write_member_data(buffer, chunk);
-        chunk = header.compressed_size > stored_chunk ? stored_chunk : (uint16_t)header.compressed_size;
+        chunk = left > stored_chunk ? stored_chunk : (uint16_t)left;
     }
     near_release(buffer);
 }
 
-void skip_member_data()
+void skip_unread_input()
 {
-    if (header.compressed_size <= 0)
+    int32_t left = *member_input.left;
+    if (left <= 0)
         return;
-    if (header.compressed_size < (int32_t)skip_read_limit) {
+    if (left < (int32_t)skip_read_limit) {
+        // A short way is read rather than sought.
         uint8_t *scratch = static_cast<uint8_t *>(alloc_near(skip_read_limit));
-        stream_read(archive_file, scratch, (uint16_t)header.compressed_size);
+        take_input_bytes(scratch, (uint16_t)left);
         near_release(scratch);
     } else {
-        stream_seek(archive_file, header.compressed_size, seek_from_current);
+        pass_input_bytes(left);
     }
 }
 
-void decode_member()
+void decode_member(MemberData data, bool seven_bit)
 {
-    progress_total = header.original_size;
+    progress_total = member_input.original_size;
     crc_register = crc32_preset;
-    bool timed = diagnostic_letter('t');
-    uint32_t started = timed ? read_clock() : 0;
-    if (header.file_type == type_binary || header.file_type == type_text) {
-        if (header.method == method_stored)
-            copy_stored();
-        else
-            decode_compressed();
-    }
-    show_progress(header.original_size);
-    skip_member_data();
-    if (timed)
-        print("%6ld ticks, ", (int32_t)(read_clock() - started));
+    seven_bit_output = seven_bit;
+    if (data == MemberData::stored)
+        copy_stored();
+    else if (data == MemberData::compressed)
+        decode_compressed();
+    show_progress(member_input.original_size);
+    skip_unread_input();
 }
 
 }  // namespace full

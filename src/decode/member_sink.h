@@ -8,7 +8,4 @@ struct MemberSink {
     void (*write)(const uint8_t *block, uint16_t count);
     // Bytes decoded so far: 0 at the start, then before each full window is written.
     void (*progress)(int32_t position);
-    // Decrypts a garbled member's compressed bytes in place as they are fetched (the
-    // zero fill past the data included).
-    void (*decrypt)(uint8_t *bytes, uint16_t count);
 };

@@ -1,8 +1,6 @@
 // wide_bits.cpp -- the wide bit reader's input blocks.
 #include "decode/wide_bits.h"
 
-#include "archive/current_header.h"
-
 namespace {
 
 // The block being read, behind the bytes kept from the previous one; room for the
@@ -11,14 +9,36 @@ alignas(64) uint8_t input[wide_input_block + wide_zero_tail + 64];
 
 }  // namespace
 
-void WideBits::start(uint16_t first_two, int32_t member_bytes)
+void WideBits::start(uint16_t first_two)
 {
     buffer = (uint64_t)first_two << 48;
     count = 16;
     next = end = input;
     base = 2;
-    member_left = member_bytes;
+    count_at_start = *member_input.left;
+    member_left = count_at_start;
     delivered = 0;
+    stream_at_start = member_input.memory == nullptr ? stream_tell(member_input.stream) : 0;
+}
+
+int32_t WideBits::count_left() const
+{
+    if (count_at_start <= 0)
+        return count_at_start;
+    uint64_t fetched = (consumed() + 16 + 7) / 8 - 2;
+    return fetched >= (uint64_t)count_at_start ? 0 : count_at_start - (int32_t)fetched;
+}
+
+void WideBits::finish()
+{
+    *member_input.left = count_left();
+    uint32_t used = count_at_start > 0 ? (uint32_t)(count_at_start - *member_input.left) : 0;
+    if (used >= delivered)
+        return;
+    if (member_input.memory == nullptr)
+        stream_seek(member_input.stream, stream_at_start + (int32_t)used, seek_from_start);
+    else
+        member_input.memory -= delivered - used;
 }
 
 void WideBits::load_input()
@@ -30,7 +50,7 @@ void WideBits::load_input()
     uint8_t *to = input + keep;
     if (member_left > 0) {
         uint16_t want = member_left < (int32_t)wide_input_block ? (uint16_t)member_left : wide_input_block;
-        uint16_t got = stream_read(archive_file, to, want);
+        uint16_t got = take_input_bytes(to, want);
         delivered += got;
         memset(to + got, 0xFF, want - got);  // past the end of the file, as stream_get's -1
         member_left -= want;

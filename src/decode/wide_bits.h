@@ -1,14 +1,17 @@
 // wide_bits.h -- the host's wide bit reader: a 64-bit bit buffer filled from the
 // member's bytes in blocks, offering the same look-ahead as the portable reader.
 //
-// The member's bytes are read from archive_file a block at a time; past the end of
-// the file they read as 0xFF (as stream_get's -1 would), and after the member's last
-// byte come zero bytes (as the portable reader supplies them). consumed() counts the
-// bits taken so far, from which the caller works out how many bytes the portable
-// reader would have fetched.
+// The member's bytes are taken from member_input a block at a time; past the end of
+// its source they read as 0xFF (as stream_get's -1 would), and after the member's
+// last byte come zero bytes (as the portable reader supplies them). The reader keeps
+// the member's count as the portable reader does: a byte counts as fetched once its
+// 16-bit look-ahead reaches it, and what was taken ahead of that goes back to the
+// source at the end.
 #pragma once
 #include <stdint.h>
 #include <string.h>
+
+#include "decode/member_input.h"
 
 constexpr uint16_t wide_input_block = 32768;
 // Zeros put after the member's last byte at once: enough look-ahead for its end.
@@ -68,12 +71,14 @@ struct WideBits : WideLookAhead<WideBits> {
     const uint8_t *next;   // next input byte not in buffer
     const uint8_t *end;
     uint64_t base;         // member byte index of the input block's first byte
-    int32_t member_left;   // member bytes not yet read from the stream
-    uint32_t delivered;    // bytes the stream actually gave
+    int32_t count_at_start;  // the member's count when the reader took over
+    int32_t member_left;   // member bytes not yet taken from the source
+    uint32_t delivered;    // bytes the source actually gave
+    int32_t stream_at_start;
 
     // Takes over from the portable reader, whose bit_buffer holds the member's first
-    // two bytes and nothing else; member_bytes more follow in archive_file.
-    void start(uint16_t first_two, int32_t member_bytes);
+    // two bytes and nothing else; the count of member_input tells how many follow.
+    void start(uint16_t first_two);
     // Refills when fewer than 8 input bytes are left, loading the next block.
     void refill_slowly();
     // At least 56 valid bits afterwards.
@@ -90,6 +95,10 @@ struct WideBits : WideLookAhead<WideBits> {
         count -= n;
     }
     uint64_t consumed() const;
+    // The member's count as the portable reader would have it by now.
+    int32_t count_left() const;
+    // Sets the count, and gives the source back the bytes taken beyond it.
+    void finish();
 
 private:
     void load_input();

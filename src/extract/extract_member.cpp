@@ -109,6 +109,31 @@ void announce()
 
 bool data_verified() { return ~crc_register == header.file_crc && header.compressed_size == 0; }
 
+// The decoder's input: the current member's data in the archive, counted off its
+// header's compressed size.
+void point_input_at_member()
+{
+    member_input.stream = archive_file;
+    member_input.memory = nullptr;
+    member_input.left = &header.compressed_size;
+    member_input.decrypt = header.garbled ? decrypt_bytes : nullptr;
+    member_input.original_size = header.original_size;
+}
+
+// decode_member on the current member; with -&t, the time it took.
+void decode_current_member()
+{
+    point_input_at_member();
+    bool timed = diagnostic_letter('t');
+    uint32_t started = timed ? read_clock() : 0;
+    MemberData data = MemberData::none;
+    if (header.file_type == type_binary || header.file_type == type_text)
+        data = header.method == method_stored ? MemberData::stored : MemberData::compressed;
+    decode_member(data, header.file_type == type_text && header.host_os != host_ms_dos);
+    if (timed)
+        print("%6ld ticks, ", (int32_t)(read_clock() - started));
+}
+
 // The CRC-32 register (not complemented) of the member's name part, which ties the
 // parts of a member across volumes.
 uint32_t name_part_crc()
@@ -223,6 +248,12 @@ void skip_member()
     skip_member_data();
 }
 
+void skip_member_data()
+{
+    point_input_at_member();
+    skip_unread_input();
+}
+
 void position_output(int32_t position, Stream *stream)
 {
     stream_seek(stream, 0, seek_from_start);
@@ -302,7 +333,7 @@ int extract_member()
     announce();
     if (header.garbled)
         prepare_decryption(header.password_modifier);
-    decode_member();
+    decode_current_member();
 
     // Each part is checked on its own. A part that fails ends its member here
     // (without -r its file is deleted below, so its stream must not go on into the
@@ -344,7 +375,7 @@ int test_member()
     output_file = nullptr;
     if (header.garbled)
         prepare_decryption(header.password_modifier);
-    decode_member();
+    decode_current_member();
     if (data_verified()) {
         print_text("OK        \n");
     } else {

@@ -14,6 +14,8 @@ int extract_member();
 int test_member();
 // "Skipped %s\n" with the member's name, then skip_member_data.
 void skip_member();
+// Moves the archive past the member's remaining compressed bytes.
+void skip_member_data();
 // Places a freshly opened output at a byte position (text members count characters).
 void position_output(int32_t position, Stream *stream);
 // Removes a member file that must not stay: half-written at the end of a run, or

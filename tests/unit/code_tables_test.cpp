@@ -24,9 +24,9 @@ class Bits : public testing::Test {
 protected:
     void start(const Bytes &bytes, int32_t compressed_size)
     {
-        harness::open_archive(bytes, "bits.bin");
         header = FileHeader{};
         header.compressed_size = compressed_size;
+        harness::input_from_memory(bytes);
         harness::begin_decoding();
     }
     void start(const std::string &bits)
@@ -34,13 +34,7 @@ protected:
         Bytes bytes = bit_string(bits);
         start(bytes, int32_t(bytes.size()));
     }
-    void TearDown() override
-    {
-        harness::end_decoding();
-        close_stream(archive_file);
-        archive_file = nullptr;
-        header.garbled = 0;
-    }
+    void TearDown() override { header.garbled = 0; }
 };
 
 TEST_F(Bits, LookAheadAndTake)
@@ -75,9 +69,9 @@ TEST_F(Bits, GarbledZeroFillIsDecrypted)
     main_header.encryption_version = 1;
     prepare_decryption(1);
     header = FileHeader{};
-    harness::open_archive(Bytes{0x43}, "bits.bin");
     header.compressed_size = 1;
     header.garbled = 1;
+    harness::input_from_memory(Bytes{0x43});
     harness::begin_decoding();
     // 0x43 ^ ('A' + 1), then the fill 0 ^ ('B' + 1), 0 ^ ('A' + 1)
     EXPECT_EQ(bit_buffer, ((0x43 ^ 0x42) << 8) | 0x43);

@@ -1,4 +1,4 @@
-// decode_harness.cpp -- decode_member on a member written to a scratch file.
+// decode_harness.cpp -- decode_member on a member in memory or in a scratch file.
 #include "decode_harness.h"
 
 #include <fcntl.h>
@@ -13,6 +13,7 @@
 #include "archive/header_reader.h"
 #include "console/progress.h"
 #include "crypt/decryption.h"
+#include "decode/code_tables.h"
 #include "decode/crc32.h"
 #include "decode/lz_decoder.h"
 #include "decode/member_decoder.h"
@@ -42,14 +43,43 @@ void write_whole(const std::string &path, const Bytes &data)
 char password_store[128];
 
 // What the full program's decode_member hands the decoder.
-const MemberSink program_sink = {write_member_data, show_progress, decrypt_bytes};
+const MemberSink program_sink = {write_member_data, show_progress};
 uint8_t window[lz_window_size];
+uint16_t symbol_cells[main_table_size];
+uint16_t small_cells[small_table_size];
+Bytes held;  // what input_from_memory points at
+
+FarPtr far_cells(uint16_t *cells)
+{
+    FarPtr p = far_null();
+    p.address = reinterpret_cast<uint8_t *>(cells);
+    return p;
+}
+
+void point_at(const uint8_t *bytes, size_t size)
+{
+    member_input = MemberInput{};
+    member_input.memory = bytes;
+    member_input.memory_end = bytes + size;
+    member_input.left = &header.compressed_size;
+    member_input.decrypt = header.garbled ? decrypt_bytes : nullptr;
+    member_input.original_size = header.original_size;
+}
 
 }  // namespace
 
-void begin_decoding() { begin_lz_decoding(window, program_sink); }
+void input_from_memory(const Bytes &bytes)
+{
+    held = bytes;
+    point_at(held.data(), held.size());
+}
 
-void end_decoding() { end_lz_decoding(); }
+void begin_decoding()
+{
+    symbol_table = far_cells(symbol_cells);
+    small_table = far_cells(small_cells);
+    begin_lz_decoding(window, program_sink);
+}
 
 bool DecodeRun::ok(const Bytes &expected) const
 {
@@ -78,14 +108,6 @@ void open_archive(const Bytes &file, const std::string &name)
 
 DecodeRun decode_bytes(const Bytes &data, const DecodeSetup &setup)
 {
-    Bytes file(setup.lead, 0xA5);
-    file.insert(file.end(), data.begin(), data.end());
-    const char trailer[] = "TRAILING GARBAGE";
-    if (setup.missing == 0)
-        file.insert(file.end(), trailer, trailer + sizeof trailer);
-    open_archive(file, "member.bin");
-    stream_seek(archive_file, setup.lead, seek_from_start);
-
     header = FileHeader{};
     header.method = setup.method;
     header.file_type = 0;
@@ -99,12 +121,29 @@ DecodeRun decode_bytes(const Bytes &data, const DecodeSetup &setup)
         main_header.encryption_version = 1;
         prepare_decryption(setup.modifier);
     }
+    // Garbage behind the member's data, unless the data is to end short.
+    Bytes bytes = data;
+    const char trailer[] = "TRAILING GARBAGE";
+    if (setup.missing == 0)
+        bytes.insert(bytes.end(), trailer, trailer + sizeof trailer);
+    if (setup.from_file) {
+        Bytes file(setup.lead, 0xA5);
+        file.insert(file.end(), bytes.begin(), bytes.end());
+        open_archive(file, "member.bin");
+        stream_seek(archive_file, setup.lead, seek_from_start);
+        point_at(nullptr, 0);
+        member_input.stream = archive_file;
+    } else {
+        point_at(bytes.data(), bytes.size());
+    }
     std::string out_path = scratch_path("output.bin");
     output_file = open_stream(out_path.c_str(), "wb");
 
     DecodeRun run;
     {
         CapturedOutput captured;
+        symbol_table = far_cells(symbol_cells);
+        small_table = far_cells(small_cells);
         if (setup.symbol_loop != nullptr) {
             // decode_member's steps around a chosen loop.
             progress_total = header.original_size;
@@ -112,19 +151,23 @@ DecodeRun decode_bytes(const Bytes &data, const DecodeSetup &setup)
             if (!decode_lz_member_with(window, program_sink, setup.symbol_loop))
                 report_bad_table();
             show_progress(header.original_size);
-            skip_member_data();
+            skip_unread_input();
         } else {
-            decode_member();
+            decode_member(setup.method == 0 ? MemberData::stored : MemberData::compressed, false);
         }
         run.printed = captured.text();
     }
     run.crc = ~crc_register;
     run.compressed_left = header.compressed_size;
-    run.end_position = stream_tell(archive_file) - setup.lead;
+    if (setup.from_file) {
+        run.end_position = stream_tell(archive_file) - setup.lead;
+        close_stream(archive_file);
+        archive_file = nullptr;
+    } else {
+        run.end_position = int32_t(member_input.memory - bytes.data());
+    }
     close_stream(output_file);
     output_file = nullptr;
-    close_stream(archive_file);
-    archive_file = nullptr;
     run.output = read_whole(out_path);
     return run;
 }

@@ -11,6 +11,7 @@
 #include "archive/header_record.h"
 #include "crypt/envelope.h"
 #include "crypt/garble.h"
+#include "decode/code_tables.h"
 #include "decode/crc32.h"
 #include "decode/lz_decoder.h"
 #include "dos/file_services.h"
@@ -69,7 +70,7 @@ void deliver(const uint8_t *block, uint16_t count)
 void report(int32_t position) { (*sink_progress)(uint64_t(uint32_t(position))); }
 void ungarble(uint8_t *bytes, uint16_t count) { garble_bytes(member_key, bytes, count); }
 
-const MemberSink member_sink = {deliver, report, ungarble};
+const MemberSink member_sink = {deliver, report};
 
 }  // namespace
 
@@ -81,6 +82,9 @@ void start_core()
     host_start_runtime();
     build_crc32_table();
     header_buffer = static_cast<uint8_t *>(near_alloc(header_buffer_size));
+    // The decoder's code tables, kept for the process.
+    symbol_table = far_alloc(symbol_table_bytes);
+    small_table = far_alloc(small_table_bytes);
     lfn_mode = true;
     started = true;
 }
@@ -226,6 +230,8 @@ DecodeVerdict CoreArchive::decode(const std::function<bool(const uint8_t *, size
         }
     } else {
         bool complete = position() + uint32_t(header.compressed_size) <= file_size_;
+        member_input = MemberInput{stream_, nullptr, nullptr, &header.compressed_size,
+                                   header.garbled ? ungarble : nullptr, header.original_size};
         if (!decode_lz_member(window, member_sink))
             verdict = DecodeVerdict::bad_data;
         else if (!complete)
