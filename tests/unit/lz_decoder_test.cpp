@@ -134,6 +134,54 @@ TEST(LzDecoder, DamagedStreamsAreBadData)
     }
 }
 
+TEST(LzDecoder, MemoryAndAFileGiveTheSame)
+{
+    // The programs read a stream; tests and fuzzing read memory. Each loop must not
+    // tell them apart: bytes, CRC, count, position and display.
+    Bytes text;
+    std::mt19937 random(23);
+    for (int i = 0; i < 70000; ++i)
+        text.push_back(uint8_t("abcabd \n"[random() % 8]));
+    Bytes packed = kov::compress_data(text, 2);
+    Bytes damaged = packed;
+    damaged[200] ^= 0x10;
+    Bytes garbled = kov::compress_data(text.data(), text.size(), kov::member_options(2, true));
+    kov::garble(garbled, "secret", 0);
+    struct Case {
+        const char *name;
+        Bytes data;
+        DecodeSetup setup;
+    } cases[] = {
+        {"valid", packed, with_size(70000, 2)},
+        {"damaged", damaged, with_size(70000, 2)},
+        {"cut short", Bytes(packed.begin(), packed.begin() + 5000), with_size(70000, 2)},
+        {"bytes left over", bit_string(eleven_a + "0000 0000 0000 0000 0000 0000"), with_size(11)},
+        {"garbled", garbled, with_size(70000, 2)},
+        {"stored", Bytes(text.begin(), text.begin() + 3000), with_size(3000, 0)},
+        {"past the end", Bytes(packed.begin(), packed.begin() + 5000), with_size(70000, 2)},
+    };
+    cases[4].setup.password = "secret";
+    cases[6].setup.missing = 100;  // fewer than a skip reads rather than seeks
+    for (Case &c : cases)
+        for (bool (*loop)() : {static_cast<bool (*)()>(nullptr), decode_lz_portable, decode_lz_reference}) {
+            if (c.setup.method == 0 && loop != nullptr)
+                continue;
+            c.setup.symbol_loop = loop;
+            c.setup.from_file = false;
+            harness::DecodeRun memory = decode_bytes(c.data, c.setup);
+            c.setup.from_file = true;
+            harness::DecodeRun file = decode_bytes(c.data, c.setup);
+            std::string what = std::string(c.name) + (loop == nullptr ? "" : loop == decode_lz_portable ? ", portable" : ", reference");
+            EXPECT_EQ(memory.output, file.output) << what;
+            EXPECT_EQ(memory.crc, file.crc) << what;
+            EXPECT_EQ(memory.compressed_left, file.compressed_left) << what;
+            EXPECT_EQ(memory.end_position, file.end_position) << what;
+            EXPECT_EQ(memory.printed, file.printed) << what;
+            if (c.name == std::string("valid") || c.name == std::string("garbled"))
+                EXPECT_TRUE(memory.ok(text)) << what;
+        }
+}
+
 TEST(LzDecoder, RandomDamageNeverEscapes)
 {
     Bytes data;
