@@ -238,10 +238,10 @@ bool decode_all(const PackedCorpus &p)
         header.original_size = int32_t(p.originals[i]);
         header.compressed_size = int32_t(p.sizes[i]);
         output_file = nullptr;
-        member_input = MemberInput{archive_file, nullptr, nullptr, &header.compressed_size, nullptr,
+        member_input = MemberInput{archive_file, nullptr, nullptr, header.compressed_size, nullptr,
                                    header.original_size};
         decode_member(header.method == 0 ? MemberData::stored : MemberData::compressed, false);
-        good = good && ~crc_register == p.crcs[i] && header.compressed_size == 0;
+        good = good && ~crc_register == p.crcs[i] && member_input.left == 0;
     }
     close_stream(archive_file);
     archive_file = nullptr;

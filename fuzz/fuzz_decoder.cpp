@@ -41,9 +41,8 @@ Outcome decode_once(const uint8_t *data, size_t size, uint8_t method, int32_t or
 {
     static FarPtr symbol_cells = far_alloc(symbol_table_bytes);
     static FarPtr small_cells = far_alloc(small_table_bytes);
-    int32_t left = (int32_t)size;
     member_input = MemberInput{};
-    member_input.left = &left;
+    member_input.left = (int32_t)size;
     member_input.original_size = original;
     if (way.from_stream) {
         member_input.stream = fuzz::open_input(data, size);
@@ -65,7 +64,7 @@ Outcome decode_once(const uint8_t *data, size_t size, uint8_t method, int32_t or
         decode_lz_member_with(window, sink, way.loop);
         skip_unread_input();
     }
-    Outcome o{~crc_register, left, 0};
+    Outcome o{~crc_register, member_input.left, 0};
     if (way.from_stream) {
         o.position = stream_tell(member_input.stream);
         close_stream(member_input.stream);

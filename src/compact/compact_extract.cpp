@@ -34,8 +34,15 @@ char output_path[compact_path_size];
 
 void ungarble_bytes(uint8_t *bytes, uint16_t count) { garble_bytes(member_key, bytes, count); }
 
+// The display reads the header's count of bytes not yet read: the decoder's, here.
+void report_decoding(int32_t done)
+{
+    header.compressed_size = member_input.left;
+    report_progress(done);
+}
+
 // The decoder reports and delivers as the stored copy does.
-const MemberSink member_sink = {write_member_data, report_progress};
+const MemberSink member_sink = {write_member_data, report_decoding};
 
 uint8_t *the_window()
 {
@@ -66,13 +73,14 @@ void copy_stored()
 void decode_compressed()
 {
     member_input.stream = archive_file;
-    member_input.left = &header.compressed_size;
+    member_input.left = header.compressed_size;
     member_input.decrypt = header.garbled ? ungarble_bytes : nullptr;
     member_input.original_size = header.original_size;
     uint8_t *window_in_use = the_window();
     symbol_table = alloc_far(symbol_table_bytes);
     small_table = alloc_far(small_table_bytes);
     bool good = decode_lz_member(window_in_use, member_sink);
+    header.compressed_size = member_input.left;
     far_release(small_table);
     far_release(symbol_table);
     if (good)

@@ -10,9 +10,8 @@ uint8_t direct_input;
 uint8_t fetch_compressed_byte()
 {
     uint8_t byte = 0;
-    int32_t &left = *member_input.left;
-    if (left > 0) {
-        --left;
+    if (member_input.left > 0) {
+        --member_input.left;
         byte = take_input_byte();
     } else if (zero_fill != 0xFFu) {
         ++zero_fill;

@@ -41,9 +41,8 @@ struct HeldBits {
     // fetch_compressed_byte with the plain stream's case inline.
     __attribute__((always_inline)) static uint8_t next_byte()
     {
-        int32_t &left = *member_input.left;
-        if (left > 0 && direct_input) {
-            --left;
+        if (member_input.left > 0 && direct_input) {
+            --member_input.left;
             return (uint8_t)stream_get(member_input.stream);
         }
         return fetch_compressed_byte();

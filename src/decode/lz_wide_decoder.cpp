@@ -202,7 +202,7 @@ struct Decoder {
     // what ran past its end starts the next one.
     void flush()
     {
-        *member_input.left = bits.count_left();
+        member_input.left = bits.count_left();
         lz_sink->progress(member_input.original_size - remaining);
         lz_sink->write(window_begin, lz_window_size);
         if (window_begin + window < output + slots * window) {

@@ -83,7 +83,7 @@ void report_bad_table()
 void copy_stored()
 {
     MemberInput &in = member_input;
-    int32_t &left = *in.left;
+    int32_t &left = in.left;
     uint8_t *buffer = static_cast<uint8_t *>(alloc_near(stored_chunk));
     debug_memory_report();
     show_progress(0);
@@ -109,7 +109,7 @@ void copy_stored()
 
 void skip_unread_input()
 {
-    int32_t left = *member_input.left;
+    int32_t left = member_input.left;
     if (left <= 0)
         return;
     if (left < (int32_t)skip_read_limit) {

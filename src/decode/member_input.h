@@ -17,10 +17,11 @@ struct MemberInput {
     Stream *stream;
     const uint8_t *memory;
     const uint8_t *memory_end;
-    // The program's count of the member's bytes not yet consumed. The readers count
-    // it down as they fetch (zeros past the data are not counted) and keep it exact
-    // whenever they call the sink; afterwards it tells how much was left over.
-    int32_t *left;
+    // The member's bytes not yet consumed, as the program sets it from its header.
+    // The readers count it down as they fetch (zeros past the data are not counted)
+    // and keep it exact whenever they call the sink: a program's progress display
+    // reads it there. Afterwards it is the count of bytes left over.
+    int32_t left;
     // A garbled member's decryption, applied to every byte supplied, the zero fill
     // past the data included; null for a plain member.
     void (*decrypt)(uint8_t *bytes, uint16_t count);

@@ -15,7 +15,7 @@ void WideBits::start(uint16_t first_two)
     count = 16;
     next = end = input;
     base = 2;
-    count_at_start = *member_input.left;
+    count_at_start = member_input.left;
     member_left = count_at_start;
     delivered = 0;
     stream_at_start = member_input.memory == nullptr ? stream_tell(member_input.stream) : 0;
@@ -31,8 +31,8 @@ int32_t WideBits::count_left() const
 
 void WideBits::finish()
 {
-    *member_input.left = count_left();
-    uint32_t used = count_at_start > 0 ? (uint32_t)(count_at_start - *member_input.left) : 0;
+    member_input.left = count_left();
+    uint32_t used = count_at_start > 0 ? (uint32_t)(count_at_start - member_input.left) : 0;
     if (used >= delivered)
         return;
     if (member_input.memory == nullptr)

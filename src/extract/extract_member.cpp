@@ -109,13 +109,13 @@ void announce()
 
 bool data_verified() { return ~crc_register == header.file_crc && header.compressed_size == 0; }
 
-// The decoder's input: the current member's data in the archive, counted off its
-// header's compressed size.
+// The decoder's input: the current member's data in the archive, its count taken
+// from the header (decode_current_member gives it back).
 void point_input_at_member()
 {
     member_input.stream = archive_file;
     member_input.memory = nullptr;
-    member_input.left = &header.compressed_size;
+    member_input.left = header.compressed_size;
     member_input.decrypt = header.garbled ? decrypt_bytes : nullptr;
     member_input.original_size = header.original_size;
 }
@@ -130,6 +130,7 @@ void decode_current_member()
     if (header.file_type == type_binary || header.file_type == type_text)
         data = header.method == method_stored ? MemberData::stored : MemberData::compressed;
     decode_member(data, header.file_type == type_text && header.host_os != host_ms_dos);
+    header.compressed_size = member_input.left;
     if (timed)
         print("%6ld ticks, ", (int32_t)(read_clock() - started));
 }

@@ -41,13 +41,13 @@ TEST_F(Bits, LookAheadAndTake)
 {
     start(Bytes{0x12, 0x34, 0x56}, 3);
     EXPECT_EQ(bit_buffer, 0x1234);
-    EXPECT_EQ(header.compressed_size, 1);  // two bytes fetched at the start
+    EXPECT_EQ(member_input.left, 1);  // two bytes fetched at the start
     EXPECT_EQ(take_bits(0), 0);
     EXPECT_EQ(bit_buffer, 0x1234);
-    EXPECT_EQ(header.compressed_size, 1);
+    EXPECT_EQ(member_input.left, 1);
     EXPECT_EQ(take_bits(4), 1);
     EXPECT_EQ(bit_buffer, 0x2345);
-    EXPECT_EQ(header.compressed_size, 0);
+    EXPECT_EQ(member_input.left, 0);
     EXPECT_EQ(take_bits(16), 0x2345);
     EXPECT_EQ(bit_buffer, 0x6000);  // the last 4 bits, then zero fill
 }
@@ -56,10 +56,10 @@ TEST_F(Bits, ZeroFillPastTheEnd)
 {
     start(Bytes{0xFF, 0xEE}, 1);  // the second byte is not the member's
     EXPECT_EQ(bit_buffer, 0xFF00);
-    EXPECT_EQ(header.compressed_size, 0);
+    EXPECT_EQ(member_input.left, 0);
     EXPECT_EQ(take_bits(16), 0xFF00);
     EXPECT_EQ(bit_buffer, 0);
-    EXPECT_EQ(header.compressed_size, 0);
+    EXPECT_EQ(member_input.left, 0);
 }
 
 TEST_F(Bits, GarbledZeroFillIsDecrypted)

@@ -61,7 +61,7 @@ void point_at(const uint8_t *bytes, size_t size)
     member_input = MemberInput{};
     member_input.memory = bytes;
     member_input.memory_end = bytes + size;
-    member_input.left = &header.compressed_size;
+    member_input.left = header.compressed_size;
     member_input.decrypt = header.garbled ? decrypt_bytes : nullptr;
     member_input.original_size = header.original_size;
 }
@@ -158,7 +158,7 @@ DecodeRun decode_bytes(const Bytes &data, const DecodeSetup &setup)
         run.printed = captured.text();
     }
     run.crc = ~crc_register;
-    run.compressed_left = header.compressed_size;
+    run.compressed_left = member_input.left;
     if (setup.from_file) {
         run.end_position = stream_tell(archive_file) - setup.lead;
         close_stream(archive_file);

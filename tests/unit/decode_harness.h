@@ -44,7 +44,7 @@ Bytes bit_string(const std::string &bits);
 // n bits of value, most significant first, as a text for bit_string.
 std::string bits_of(uint32_t value, unsigned n);
 
-// Points member_input at bytes in memory, counted off header.compressed_size and
+// Points member_input at bytes in memory, its count header.compressed_size,
 // decrypted when header.garbled is set, as the full program points it at a member.
 void input_from_memory(const Bytes &bytes);
 // Starts the decoder's tables and bit reader on member_input with the full

@@ -230,9 +230,11 @@ DecodeVerdict CoreArchive::decode(const std::function<bool(const uint8_t *, size
         }
     } else {
         bool complete = position() + uint32_t(header.compressed_size) <= file_size_;
-        member_input = MemberInput{stream_, nullptr, nullptr, &header.compressed_size,
+        member_input = MemberInput{stream_, nullptr, nullptr, header.compressed_size,
                                    header.garbled ? ungarble : nullptr, header.original_size};
-        if (!decode_lz_member(window, member_sink))
+        bool good = decode_lz_member(window, member_sink);
+        header.compressed_size = member_input.left;
+        if (!good)
             verdict = DecodeVerdict::bad_data;
         else if (!complete)
             verdict = DecodeVerdict::short_data;
