@@ -55,9 +55,12 @@ uint8_t on_critical_error(const CriticalError &error)
     else
         text_copy(message, "\r\nCritical device error\r\n", sizeof message);
     put_text(message);
+    // Fail exists from DOS 3.1 on; before, abort stands for it and for quit.
+    DosVersion version = dos_version();
+    bool fail_exists = version.major > 3 || (version.major == 3 && version.minor >= 10);
     for (;;) {
         if (!check_console_input())
-            return critical_abort;
+            return fail_exists ? critical_quit : critical_abort;
         put_text("OK to retry (y/n)? ");
         char key = console_read_key_flushed();
         console_write_char(key);
@@ -67,11 +70,9 @@ uint8_t on_critical_error(const CriticalError &error)
             continue;
         if (answer == 0)
             return critical_retry;
-        if (answer == 2)
+        if (!fail_exists)
             return critical_abort;
-        DosVersion version = dos_version();  // fail exists from DOS 3.1 on
-        bool fail_exists = version.major > 3 || (version.major == 3 && version.minor >= 10);
-        return fail_exists ? critical_fail : critical_abort;
+        return answer == 1 ? critical_fail : critical_quit;
     }
 }
 

@@ -87,7 +87,11 @@ struct CriticalError {
     uint16_t device_attributes;  // of the device driver header (bit 15: character device)
     char device_name[9];         // the header's 8-character name, blanks kept, terminated
 };
-enum CriticalAnswer : uint8_t { critical_retry = 1, critical_abort = 2, critical_fail = 3 };
+// Retry, abort and fail are DOS's own answers. Quit (DOS 3.1 and later) answers fail
+// and ends the run through the break routine as soon as the failed call returns:
+// not every DOS ends a program through INT 23h after an abort, and one that ends
+// it directly skips the program's clean-up.
+enum CriticalAnswer : uint8_t { critical_retry = 1, critical_abort = 2, critical_fail = 3, critical_quit = 4 };
 // Installs the critical-error routine; it may use DOS functions 01h to 0Ch only
 // (key_waiting and the console calls above). The host has no critical errors and
 // never calls it.

@@ -135,8 +135,10 @@ TEST(CriticalError, Answers)
         {3, 10, "N", critical_fail},   // fail exists from DOS 3.1 on
         {3, 0, "n", critical_abort},   // before, no becomes abort
         {2, 11, "n", critical_abort},
-        {5, 0, "q", critical_abort},
-        {5, 0, "Q", critical_abort},
+        {5, 0, "q", critical_quit},    // fail, then the run ends through the break routine
+        {5, 0, "Q", critical_quit},
+        {3, 10, "q", critical_quit},
+        {3, 0, "q", critical_abort},   // without fail, DOS ends the program itself
         {5, 0, "asgcASGCx \r1y", critical_retry},  // the other answer letters are not taken
     };
     for (const Case &c : cases) {
@@ -151,12 +153,20 @@ TEST(CriticalError, Answers)
     }
 }
 
-TEST(CriticalError, AbortsWithoutAskingWhenInputCannotAnswer)
+// No answer can come: the run ends as on Q (quit from DOS 3.1 on, abort before).
+TEST(CriticalError, QuitsWithoutAskingWhenInputCannotAnswer)
 {
     // The NUL device: no key can ever come.
     std::vector<Step> steps;
     expect_printed(steps, "\r\nNot ready reading drive A\r\n");
     start(5, 0, steps);
+    standard_input_info = null_device;
+    EXPECT_EQ(on_critical_error(disk_error(0x00, 0, 2)), critical_quit);
+    expect_done();
+
+    steps.clear();
+    expect_printed(steps, "\r\nNot ready reading drive A\r\n");
+    start(3, 0, steps);
     standard_input_info = null_device;
     EXPECT_EQ(on_critical_error(disk_error(0x00, 0, 2)), critical_abort);
     expect_done();
@@ -167,7 +177,7 @@ TEST(CriticalError, AbortsWithoutAskingWhenInputCannotAnswer)
     steps.push_back({0x0B00, result_ax(no_key)});
     start(5, 0, steps);
     standard_input_info = disk_file;
-    EXPECT_EQ(on_critical_error(disk_error(0x00, 0, 2)), critical_abort);
+    EXPECT_EQ(on_critical_error(disk_error(0x00, 0, 2)), critical_quit);
     expect_done();
     expect_console_functions_only();
 }
@@ -182,7 +192,7 @@ TEST(CriticalError, ARedirectedFileAnswersUntilItsEnd)
     steps.push_back({0x0B00, result_ax(no_key)});
     start(5, 0, steps);
     standard_input_info = disk_file;
-    EXPECT_EQ(on_critical_error(disk_error(0x01, 1, 6)), critical_abort);
+    EXPECT_EQ(on_critical_error(disk_error(0x01, 1, 6)), critical_quit);
     expect_done();
 
     // A file that still holds the answer supplies it.

@@ -145,10 +145,18 @@ bool break_seen;
 void note_break() { break_seen = true; }
 
 CriticalError critical_seen;
+uint8_t critical_answer = critical_fail;
 uint8_t note_critical(const CriticalError &error)
 {
     critical_seen = error;
-    return critical_fail;
+    return critical_answer;
+}
+
+void dos_version_call()
+{
+    Registers r;
+    r.ax = 0x3000;
+    dos_call(r);
 }
 
 void check_interrupt_entries()
@@ -179,6 +187,29 @@ void check_interrupt_entries()
                                                               critical_seen.error_code == 0x0A &&
                                                               critical_seen.device_attributes == 0x8000 &&
                                                               strcmp(critical_seen.device_name, "PRN     ") == 0);
+
+    // Quit: DOS is told fail, and the next DOS call (here the one that prints the
+    // first check), once it has returned, runs the break routine in place of
+    // returning to its caller.
+    install_break_routine(note_break);
+    break_seen = false;
+    critical_answer = critical_quit;
+    ax = 0x0102;
+    asm volatile("pushl %%ebp\n\tmovl %[bp], %%ebp\n\tint $0x24\n\tpopl %%ebp"
+                 : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+D"(di), "+S"(si)
+                 : [bp] "m"(bp)
+                 : "memory");
+    bool seen_at_once = break_seen;
+    check("INT 24h answers quit with fail", (ax & 0xFF) == critical_fail);
+    bool seen_after_call = break_seen;
+    check("a quit waits for the failed call", !seen_at_once);
+    check("the call after a quit runs the break routine", seen_after_call);
+    break_seen = false;
+    dos_version_call();
+    check("the break routine runs once for a quit", !break_seen);
+    ignore_further_breaks();
+    critical_answer = critical_fail;
+
     far_release(header);
     far_release(elsewhere);
 }

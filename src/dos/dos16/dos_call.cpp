@@ -11,6 +11,13 @@ static_assert(offsetof(Registers, ax) == 0 && offsetof(Registers, di) == 20 && o
                   offsetof(Registers, es) == 26 && offsetof(Registers, carry) == 28,
               "dos_call's assembly reads this layout");
 
+// Set when the critical-error routine answered quit (dos_system.cpp): the call that
+// failed then jumps to it, in place of returning, and the break routine ends the run.
+// Only a program that installs the routine links what it points to.
+extern "C" {
+void (*dos16_after_failed_call)();
+}
+
 // INT 21h with the registers of r. EBP addresses r through SS, which stays the data
 // segment while DS is loaded from r for the call.
 __attribute__((naked)) STACK_ARGUMENTS void dos_call(Registers &)
@@ -56,7 +63,11 @@ __attribute__((naked)) STACK_ARGUMENTS void dos_call(Registers &)
         popl %esi
         popl %ebx
         popl %ebp
+        cmpl $0, dos16_after_failed_call
+        jne 1f
         retl
+    1:
+        jmpl *dos16_after_failed_call
     )");
 }
 

@@ -26,6 +26,7 @@ uint16_t dos16_code_segment();
 void dos16_on_break();
 STACK_ARGUMENTS uint8_t dos16_on_critical_error(uint32_t ax, uint32_t di, uint32_t bp, uint32_t si);
 STACK_ARGUMENTS int32_t dos16_execute(const char *program, const void *parameters);
+extern void (*dos16_after_failed_call)();
 }
 
 asm(R"(
@@ -176,6 +177,18 @@ uint32_t far_paragraphs_in_use, far_paragraphs_peak;
 void (*break_routine)() = nullptr;
 bool in_break_entry = false;  // the break routine runs from INT 23h
 uint8_t (*critical_routine)(const CriticalError &) = nullptr;
+
+// The end of the run after a quit answer, on the program's stack once the failed call
+// has returned. A quit answered during the exit only fails its call.
+void quit_after_failed_call()
+{
+    static bool quitting = false;
+    dos16_after_failed_call = nullptr;
+    if (quitting || break_routine == nullptr)
+        return;
+    quitting = true;
+    break_routine();
+}
 
 uint32_t code_address(const char *entry) { return ((uint32_t)dos16_code_segment() << 16) | (uint16_t)(uintptr_t)entry; }
 
@@ -367,7 +380,11 @@ extern "C" STACK_ARGUMENTS uint8_t dos16_on_critical_error(uint32_t ax, uint32_t
     for (uint8_t i = 0; i < 8; ++i)
         error.device_name[i] = (char)far_get8(header, (uint16_t)(10u + i));
     error.device_name[8] = '\0';
-    return critical_routine != nullptr ? critical_routine(error) : (uint8_t)critical_fail;
+    uint8_t answer = critical_routine != nullptr ? critical_routine(error) : (uint8_t)critical_fail;
+    if (answer != critical_quit)
+        return answer;
+    dos16_after_failed_call = quit_after_failed_call;  // dos_call runs it once DOS has failed the call
+    return critical_fail;
 }
 
 bool dos_execute(const char *program, const void *parameters) { return dos16_execute(program, parameters) == 0; }
