@@ -8,6 +8,7 @@
 #include "compact/compact_console.h"
 #include "compact/compact_extract.h"
 #include "compact/compact_links.h"
+#include "dos/linux_options.h"
 #include "compact/compact_options.h"
 #include "compact/compact_reader.h"
 #include "compact/compact_run.h"
@@ -51,7 +52,8 @@ void store_patterns()
 {
     if (run.file_arg_count == 0)
         run.file_args[run.file_arg_count++] = all_members;
-    upcase_string(run.target_directory);
+    if (!names_keep_case)
+        upcase_string(run.target_directory);
     char pattern[compact_path_size];
     for (uint8_t i = 0; i < run.file_arg_count; ++i) {
         text_copy(pattern, run.file_args[i], sizeof pattern);
@@ -186,7 +188,24 @@ void allocate_buffers()
     far_put8(comment_buffer, 0, 0);
 }
 
+// Linux: the archive's command, after an extraction that ended well; its exit
+// code is the run's.
+void run_stored_command()
+{
+    const char *line = command_to_run();
+    if (line == nullptr)
+        return;
+    print("Running %?s\n", line);
+    int code = run_command(run.target_directory);
+    if (code < 0)
+        fatal_error(Fatal::cannot_open, "Can't run %?s", line);
+    exit_process((uint16_t)code);
+}
+
 }  // namespace
+
+// What the Linux self-extractor's long options stand for.
+const LinuxProgram linux_program = {"KOVSFX", compact_version, '\\', "-?", "-l", "-t", "-i"};
 
 uint16_t compact_main(int argc, char **argv)
 {
@@ -202,15 +221,22 @@ uint16_t compact_main(int argc, char **argv)
     if (help_wanted()) {
         show_banner();
         print_help();
+        print_linux_options();
         return 0;
     }
     process_compact_archive();
     if (run.error_count != 0)
         fatal_error(Fatal::failure, "Found %5d error(s)!", run.error_count);
+    if (!switch_set(cmd_list) && !switch_set(cmd_verbose_list) && !switch_set(cmd_test))
+        run_stored_command();
     return 0;
 }
 
 }  // namespace compact
 
 // The seam's entry, in the global namespace: the backend's start-up calls it.
-void program_main(int argc, char **argv) { exit_process(compact::compact_main(argc, argv)); }
+void program_main(int argc, char **argv)
+{
+    take_linux_options(argc, argv, compact::linux_program);
+    exit_process(compact::compact_main(argc, argv));
+}

@@ -4,6 +4,7 @@
 #include "archive/current_header.h"
 #include "compact/compact_console.h"
 #include "compact/compact_links.h"
+#include "dos/linux_options.h"
 #include "compact/compact_options.h"
 #include "compact/compact_reader.h"
 #include "compact/compact_run.h"
@@ -264,7 +265,7 @@ int compact_extract_member()
         return refuse_output();
     text_copy(run.current_target, output_path, compact_path_size);
     if (strcmp(name_buffer, output_path) != 0)
-        print("Extracting %?-12s to %?s, ", name_buffer, output_path);
+        print("Extracting %?-12s to %?s, ", name_buffer, shown_target(output_path, run.target_directory));
     else
         print("Extracting %?s, ", name_buffer);
     if (switch_set(long_messages)) {

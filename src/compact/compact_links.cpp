@@ -9,6 +9,7 @@
 #include "compact/compact_reader.h"
 #include "compact/compact_run.h"
 #include "dos/format.h"
+#include "dos/linux_options.h"
 #include "dos/shown_text.h"
 #include "dos/text.h"
 #include "extract/names.h"
@@ -17,7 +18,7 @@ namespace compact {
 
 void link_not_made(const char *path)
 {
-    print("Can't make link %?s\n", path);
+    print("Can't make link %?s\n", shown_target(path, run.target_directory));
     count_error();
 }
 

@@ -15,6 +15,7 @@
 #include "extract/display_name.h"
 #include "extract/file_policy.h"
 #include "extract/link_member.h"
+#include "dos/linux_options.h"
 #include "extract/names.h"
 #include "extract/selection.h"
 #include "full/options.h"
@@ -98,7 +99,7 @@ void announce()
     } else {
         char shown_name[path_size];
         text_copy(shown_name, display_name(name_buffer), path_size);
-        print("Extracting %s to %s", shown_name, display_name(current_target));
+        print("Extracting %s to %s", shown_name, shown_target(display_name(current_target), options.target_directory));
     }
     if ((header.flags & flag_extended_position) && output_file != nullptr)
         print(" at position %ld", stream_tell(output_file));

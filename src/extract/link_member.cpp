@@ -7,6 +7,7 @@
 #include "decode/member_decoder.h"
 #include "dos/format.h"
 #include "dos/text.h"
+#include "dos/linux_options.h"
 #include "dos/unix_entries.h"
 #include "extract/display_name.h"
 #include "extract/extract_member.h"
@@ -26,7 +27,7 @@ constexpr uint16_t path_size = 512;
 
 void link_not_made(const char *path)
 {
-    print_name("Can't make link %s\n", path);
+    print_name("Can't make link %s\n", shown_target(path, options.target_directory));
     ++error_count;
 }
 

@@ -17,6 +17,7 @@
 #include "dos/text.h"
 #include "extract/extract_member.h"
 #include "extract/link_member.h"
+#include "dos/linux_options.h"
 #include "full/options.h"
 #include "full/run_state.h"
 
@@ -48,7 +49,24 @@ void report_unstored_names()
     }
 }
 
+// Linux: the archive's command, after an extraction that ended well; its exit
+// code is the run's.
+void run_stored_command()
+{
+    const char *line = command_to_run();
+    if (line == nullptr || exit_code != exit_success)
+        return;
+    print("Running %?s\n", line);
+    int code = run_command(options.target_directory);
+    if (code < 0)
+        fatal_error(Fatal::cannot_open, "Can't run %?s", line);
+    exit_process((uint16_t)code);
+}
+
 }  // namespace
+
+// What the Linux self-extractor's long options stand for.
+const LinuxProgram linux_program = {"KOVSFXV", program_version, '/', "-?+", "-l+", "-t+", "-i+"};
 
 uint16_t exit_code_of(Fatal kind) { return fatal_exit_codes[(uint8_t)kind]; }
 
@@ -104,6 +122,7 @@ void entry_point(int argc, char **argv)
     if (options.help) {
         show_banner();
         print_usage();
+        print_linux_options();
         exit_run(exit_success);
     }
     poll_break();
@@ -112,6 +131,8 @@ void entry_point(int argc, char **argv)
     report_unstored_names();
     if (error_count > 0)
         fatal_error(Fatal::failure, "Found %5ld error(s)!", (int32_t)error_count);
+    if (options.command == 'X')
+        run_stored_command();
     exit_process(exit_code);
 }
 
@@ -131,4 +152,8 @@ void fatal_error(Fatal kind, const char *format, ...)
     exit_process(full::exit_code);
 }
 
-void program_main(int argc, char **argv) { full::entry_point(argc, argv); }
+void program_main(int argc, char **argv)
+{
+    take_linux_options(argc, argv, full::linux_program);
+    full::entry_point(argc, argv);
+}

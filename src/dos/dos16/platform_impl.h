@@ -27,3 +27,6 @@ constexpr bool text_streams_translate_crlf = true;
 
 // Every byte from 0x80 up is a glyph of the console's code page (see shown_text.h).
 constexpr bool high_bytes_are_glyphs = true;
+
+// DOS upper-cases the names it is given.
+constexpr bool names_keep_case = false;

@@ -16,3 +16,6 @@ constexpr bool text_streams_translate_crlf = false;
 // The terminal reads UTF-8, where bytes from 0x80 up form characters and include
 // the 8-bit controls (see shown_text.h).
 constexpr bool high_bytes_are_glyphs = false;
+
+// Linux names keep their case: a target folder on the command line is not upper-cased.
+constexpr bool names_keep_case = true;

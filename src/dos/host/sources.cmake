@@ -7,6 +7,7 @@ kov_sources(
     host_extended_headers.cpp
     host_file_services.cpp
     host_image.cpp
+    host_linux_options.cpp
     host_run_program.cpp
     host_runtime.cpp
     host_stamps.cpp

@@ -1,0 +1,9 @@
+// linux_options_impl.h (DOS) -- the command line is the DOS programs' alone, and
+// no command follows an extraction.
+#pragma once
+
+inline void take_linux_options(int &, char **&, const LinuxProgram &) {}
+inline void print_linux_options() {}
+inline const char *shown_target(const char *path, const char *) { return path; }
+inline const char *command_to_run() { return nullptr; }
+inline int run_command(const char *) { return -1; }
