@@ -67,8 +67,8 @@ void end_options()
     }
     if (!far_is_null(name_store.slots))
         far_release(name_store.slots);
-    if (!far_is_null(pattern_active))
-        far_release(pattern_active);
+    if (!far_is_null(name_store.active))
+        far_release(name_store.active);
     setup_name_store();
     stream_close_others();
 }

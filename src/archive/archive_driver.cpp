@@ -22,29 +22,14 @@
 
 namespace full {
 
-int32_t archive_start;
-uint32_t files_processed;
-uint32_t member_index;
-int32_t sum_original;
-int32_t sum_compressed;
-uint32_t disk_needed;
-uint32_t cluster_size;
-uint16_t archive_buffer_size;
-char envelope_signature[80];
-
 namespace {
 
 constexpr uint16_t default_archive_buffer = 8192;
 uint8_t host_count;  // entries of the host OS names table, counted per archive
 
-void reset_volume_state()
+void reset_volume_state(ArchivePass &pass)
 {
-    archive_start = 0;
-    files_processed = 0;
-    member_index = 0;
-    sum_original = 0;
-    sum_compressed = 0;
-    disk_needed = 0;
+    pass = ArchivePass{};
     main_header.secured = 0;
     main_header.alternate_names = 0;
     search_limit = 0;
@@ -52,13 +37,13 @@ void reset_volume_state()
     header.stamp = 0;
     header.first_header_size = fixed_header_size;
     host_count = host_os_count();
-    archive_buffer_size = default_archive_buffer;
+    run.archive_buffer_size = default_archive_buffer;
     if (options.diagnostics && options.diagnostic_letters != nullptr) {
         for (const char *p = options.diagnostic_letters; *p != '\0'; ++p) {
             if (*p == 'b') {
                 uint32_t size = text_to_number(p + 1, nullptr);
                 if (size > 0 && size <= 0xFFF0u)
-                    archive_buffer_size = (uint16_t)size;
+                    run.archive_buffer_size = (uint16_t)size;
                 break;
             }
         }
@@ -96,12 +81,12 @@ void ask_install_directory()
     upcase_name(options.target_directory);
 }
 
-void process_members()
+void process_members(ArchivePass &pass)
 {
     // A member carried from the last volume continues with this volume's first header.
     bool carried_in = carry_waiting();
     while (read_header(false, archive_file, archive_path) == 1) {
-        ++member_index;
+        ++pass.member_index;
         if (carried_in && (header.flags & flag_extended_position) == 0)
             abandon_carried_member();
         carried_in = false;
@@ -110,8 +95,8 @@ void process_members()
         case 'X':
             if (selected) {
                 if (extract_member() == 1)
-                    ++files_processed;
-                current_target[0] = '\0';
+                    ++pass.files_processed;
+                run.current_target[0] = '\0';
             } else {
                 skip_member_data();
             }
@@ -119,14 +104,14 @@ void process_members()
         case 'T':
             if (selected) {
                 if (test_member() == 1)
-                    ++files_processed;
+                    ++pass.files_processed;
             } else {
                 skip_member_data();
             }
             break;
         default:
-            if (selected && list_member(files_processed, member_index) == 1)
-                ++files_processed;
+            if (selected && list_member(pass) == 1)
+                ++pass.files_processed;
             skip_member_data();
             break;
         }
@@ -135,37 +120,37 @@ void process_members()
         abandon_carried_member();
 }
 
-void print_totals()
+void print_totals(const ArchivePass &pass)
 {
     if (options.command != 'L') {
-        print("%5ld file(s)\n", (int32_t)files_processed);
+        print("%5ld file(s)\n", (int32_t)pass.files_processed);
         return;
     }
     print_text("------------ ---------- ---------- -----\n");
-    print_totals_line(files_processed, sum_original, sum_compressed);
-    if (total_processed > files_processed)
-        print_totals_line(total_processed, total_original, total_compressed);
+    print_totals_line(pass.files_processed, pass.sum_original, pass.sum_compressed);
+    if (volumes.total_processed > pass.files_processed)
+        print_totals_line(volumes.total_processed, volumes.total_original, volumes.total_compressed);
     if (options.check_disk_space) {
         uint32_t free = disk_free_bytes(options.target_directory);
-        uint32_t needed = disk_needed + options.disk_reserve;
+        uint32_t needed = pass.disk_needed + options.disk_reserve;
         if (needed > free) {
             print("Not enough disk space for extraction. Overflow by over %ld bytes.\n", (int32_t)(needed - free));
-            ++error_count;
+            ++run.error_count;
         }
     }
 }
 
 }  // namespace
 
-void process_archive()
+void process_archive(ArchivePass &pass)
 {
-    reset_volume_state();
+    reset_volume_state(pass);
     apply_volume_name();
     main_header.more_volumes = 1;
     poll_break();
-    break_enabled = false;
+    run.break_enabled = false;
     archive_file = open_stream(archive_path, "rb");
-    break_enabled = true;
+    run.break_enabled = true;
     if (archive_file == nullptr) {
         if (!(options.assume_yes || options.yes_next_volume)) {
             show_banner();
@@ -175,31 +160,31 @@ void process_archive()
         }
         fatal_error(Fatal::cannot_open, "Can't open %s", archive_path);
     }
-    volume_number = volume_number_of(archive_path);
-    if (!stream_set_buffer(archive_file, archive_buffer_size))
+    volumes.number = volume_number_of(archive_path);
+    if (!stream_set_buffer(archive_file, run.archive_buffer_size))
         fatal_error(Fatal::out_of_memory, "Out of memory");
     // The first volume is searched from the end of the program's image; a
     // continuation volume from its start, with an absolute bound.
     ImageEnd image{0, 0};
-    if (!volume_continuing && !locate_image_end(archive_file, image))
+    if (!volumes.continuing && !locate_image_end(archive_file, image))
         fatal_error(Fatal::failure, "Can't read file or unexpected end of file");
-    archive_start = search_archive_header(archive_file, image.bound_origin, false);
-    if (archive_start == -1) {
+    pass.archive_start = search_archive_header(archive_file, image.bound_origin, false);
+    if (pass.archive_start == -1) {
         show_banner();
         print("%s is not an KOV archive", archive_path);
         print_char('\n');
         close_stream(archive_file);
         archive_file = nullptr;
         set_exit_code(exit_not_an_archive);
-        ++error_count;
+        ++run.error_count;
         return;
     }
-    stream_seek(archive_file, archive_start, seek_from_start);
+    stream_seek(archive_file, pass.archive_start, seek_from_start);
     if (read_header(true, archive_file, archive_path) == 0)
         fatal_error(Fatal::failure, "Invalid comment header");
 
     uint16_t comment_start = 0;
-    if (!volume_continuing) {
+    if (!volumes.continuing) {
         if (!options.skip_preset_options)
             comment_start = apply_builtin_command_line(comment_buffer, process_argument);
         finish_options();
@@ -207,7 +192,7 @@ void process_archive()
         print("Processing archive: %s\n", archive_path);
         print_archive_dates();
         if (options.check_disk_space)
-            cluster_size = cluster_bytes(options.target_directory);
+            run.cluster_size = cluster_bytes(options.target_directory);
         if (options.ungarble) {
             uint16_t version = prepare_decryption(0);
             if (main_header.encryption_version != 0 && main_header.encryption_version != version)
@@ -217,37 +202,37 @@ void process_archive()
             lfn_mode = false;
     }
     show_comment(far_offset(comment_buffer, comment_start));
-    if (!volume_continuing && options.command == 'X' && !options.assume_yes && !options.yes_extract &&
+    if (!volumes.continuing && options.command == 'X' && !options.assume_yes && !options.yes_extract &&
         !query_user(false, "Continue extraction? "))
         exit_run(exit_stopped);
-    if (!volume_continuing && options.prompt_for_directory)
+    if (!volumes.continuing && options.prompt_for_directory)
         ask_install_directory();
     if (main_header.secured && !options.skip_security &&
-        verify_envelope(archive_file, main_header.envelope_position, envelope_signature) != 0) {
+        verify_envelope(archive_file, main_header.envelope_position, run.envelope_signature) != 0) {
         pause_seconds(5);
         fatal_error(Fatal::failure, "\n*** Damaged KOV-SECURED archive!");
     }
     header.stamp = 0;
     trust_target_folder(options.target_directory);
     if (options.start_volume_number != 0) {
-        volume_number = options.start_volume_number;
+        volumes.number = options.start_volume_number;
         options.start_volume_number = 0;
-        volume_continuing = true;
+        volumes.continuing = true;
     } else {
-        process_members();
+        process_members(pass);
     }
-    total_processed += files_processed;
-    total_original += sum_original;
-    total_compressed += sum_compressed;
-    print_totals();
+    volumes.total_processed += pass.files_processed;
+    volumes.total_original += pass.sum_original;
+    volumes.total_compressed += pass.sum_compressed;
+    print_totals(pass);
     close_stream(archive_file);
     archive_file = nullptr;
-    if (total_processed == 0 && !main_header.more_volumes) {
+    if (volumes.total_processed == 0 && !main_header.more_volumes) {
         set_exit_code(exit_stopped);
-        ++error_count;
+        ++run.error_count;
     }
     if (envelope_valid)
-        print("*** Valid KOV-SECURITY envelope signature: \n*** %s\n", envelope_signature);
+        print("*** Valid KOV-SECURITY envelope signature: \n*** %s\n", run.envelope_signature);
 }
 
 }  // namespace full

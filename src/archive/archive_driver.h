@@ -4,19 +4,18 @@
 
 namespace full {
 
-// Per-volume state, reset by every process_archive.
-extern int32_t archive_start;      // position of the main header
-extern uint32_t files_processed;   // members extracted, tested or listed here
-extern uint32_t member_index;      // file headers read here
-extern int32_t sum_original;       // of the members listed here
-extern int32_t sum_compressed;
-extern uint32_t disk_needed;       // listed sizes rounded up to clusters (-d)
+// One archive file's pass: what process_archive counts there.
+struct ArchivePass {
+    int32_t archive_start;     // position of the main header; -1 when there is none
+    uint32_t files_processed;  // members extracted, tested or listed here
+    uint32_t member_index;     // file headers read here
+    int32_t sum_original;      // of the members listed here
+    int32_t sum_compressed;
+    uint32_t disk_needed;      // listed sizes rounded up to clusters (-d)
+};
 
-// Run-wide.
-extern uint32_t cluster_size;      // allocation unit of the target drive (-d)
-extern uint16_t archive_buffer_size;
-extern char envelope_signature[80];  // the text of a valid envelope (envelope_valid: crypt/envelope.h)
-
-void process_archive();
+// Processes the file at archive_path (the program's own, or a volume), starting
+// the pass afresh.
+void process_archive(ArchivePass &pass);
 
 }  // namespace full

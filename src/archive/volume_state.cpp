@@ -10,13 +10,7 @@
 
 namespace full {
 
-uint16_t volume_number;
-bool volume_continuing;
-bool removable_volume;
-uint32_t total_processed;
-int32_t total_original;
-int32_t total_compressed;
-VolumeCarry volume_carry;
+VolumeSet volumes;
 
 uint16_t volume_number_of(const char *path)
 {
@@ -30,51 +24,51 @@ uint16_t volume_number_of(const char *path)
 
 void apply_volume_name()
 {
-    if (volume_number == 0)
+    if (volumes.number == 0)
         return;
-    if (volume_number > 99)
-        volume_number = 0;
+    if (volumes.number > 99)
+        volumes.number = 0;
     uint16_t length = (uint16_t)strlen(archive_path);
     if (length < 2)
         return;
-    archive_path[length - 2] = (char)('0' + volume_number / 10u);
-    archive_path[length - 1] = (char)('0' + volume_number % 10u);
+    archive_path[length - 2] = (char)('0' + volumes.number / 10u);
+    archive_path[length - 1] = (char)('0' + volumes.number % 10u);
 }
 
-bool carry_waiting() { return volume_carry.carry_stream != nullptr || volume_carry.carry_failed; }
+bool carry_waiting() { return volumes.carry.carry_stream != nullptr || volumes.carry.carry_failed; }
 
 void close_carried_member()
 {
-    volume_carry.carry_failed = false;
-    if (volume_carry.carry_stream == nullptr)
+    volumes.carry.carry_failed = false;
+    if (volumes.carry.carry_stream == nullptr)
         return;
     char path[current_target_size];
-    far_string_copy_out(path, volume_carry.carry_path, sizeof path);
-    far_put8(volume_carry.carry_path, 0, 0);
-    finish_member_file(volume_carry.carry_stream, path, volume_carry.carry_stamp, false, 0);
-    volume_carry.carry_stream = nullptr;
+    far_string_copy_out(path, volumes.carry.carry_path, sizeof path);
+    far_put8(volumes.carry.carry_path, 0, 0);
+    finish_member_file(volumes.carry.carry_stream, path, volumes.carry.carry_stamp, false, 0);
+    volumes.carry.carry_stream = nullptr;
 }
 
 void discard_carried_member()
 {
-    if (volume_carry.carry_stream == nullptr)
+    if (volumes.carry.carry_stream == nullptr)
         return;
     char path[current_target_size];
-    far_string_copy_out(path, volume_carry.carry_path, sizeof path);
-    close_stream(volume_carry.carry_stream);
-    volume_carry.carry_stream = nullptr;
+    far_string_copy_out(path, volumes.carry.carry_path, sizeof path);
+    close_stream(volumes.carry.carry_stream);
+    volumes.carry.carry_stream = nullptr;
     discard_partial_output(path);
 }
 
 bool abandon_carried_member()
 {
-    bool abandoned = volume_carry.carry_stream != nullptr;
+    bool abandoned = volumes.carry.carry_stream != nullptr;
     if (abandoned) {
         char path[current_target_size];
-        far_string_copy_out(path, volume_carry.carry_path, sizeof path);
+        far_string_copy_out(path, volumes.carry.carry_path, sizeof path);
         print("%?s is incomplete: its next part is missing\n", path);
         set_exit_code(exit_crc_error);
-        ++error_count;
+        ++run.error_count;
     }
     close_carried_member();
     return abandoned;

@@ -8,12 +8,6 @@
 
 namespace full {
 
-extern uint16_t volume_number;      // 0 before the first open; then the number of the open file + 1
-extern bool volume_continuing;      // a continuation volume is being processed
-extern bool removable_volume;       // the program's own file lies on a removable drive
-extern uint32_t total_processed;    // members processed in all volumes
-extern int32_t total_original;
-extern int32_t total_compressed;
 
 // The hand-over of a member that continues in the next volume.
 struct VolumeCarry {
@@ -25,7 +19,18 @@ struct VolumeCarry {
     // parts are skipped (carry_name_crc still names it).
     bool carry_failed;
 };
-extern VolumeCarry volume_carry;
+// The run's volumes: their numbering, the totals over all of them, and the member
+// carried from one to the next.
+struct VolumeSet {
+    uint16_t number;       // 0 before the first open; then the number of the open file + 1
+    bool continuing;       // a continuation volume is being processed
+    bool removable;        // the program's own file lies on a removable drive
+    uint32_t total_processed;  // members processed in all volumes
+    int32_t total_original;
+    int32_t total_compressed;
+    VolumeCarry carry;
+};
+extern VolumeSet volumes;
 
 // True while a member of an earlier volume waits for its next part.
 bool carry_waiting();

@@ -9,7 +9,7 @@ namespace full {
 
 void on_break()
 {
-    if (!break_enabled)
+    if (!run.break_enabled)
         default_break_action();
     ignore_further_breaks();
     print_text("\nBreak signaled!\n");

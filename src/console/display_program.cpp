@@ -39,9 +39,9 @@ void run_display_program(int32_t position)
     format_text(left, number_size, "%ld", member_input.left);  // only ever run while decoding
     char command[2] = {(char)options.command, '\0'};
     const char *const arguments[] = {archive_path, name_buffer, total, done, left, command, nullptr};
-    break_enabled = false;
+    run.break_enabled = false;
     run_program(program, arguments);
-    break_enabled = true;
+    run.break_enabled = true;
 }
 
 }  // namespace full

@@ -15,14 +15,13 @@
 
 namespace full {
 
-bool module_loaded = false;
-CryptRequest crypt_request;
+CryptModule crypt_module;
 
 namespace {
 
 // Where the module lies and how it is entered (the load fills in the rest).
 ModuleBuffer module_buffer;
-ModuleCall module_call{.request = (uint8_t *)&crypt_request,
+ModuleCall module_call{.request = (uint8_t *)&crypt_module.request,
                        .request_bytes = crypt_request_bytes,
                        .return_slot = offsetof(CryptRequest, return_address),
                        .buffers = &module_buffer,
@@ -80,15 +79,15 @@ void load_crypt_module(const char *path)
 
 uint16_t call_crypt_module(void *password, uint8_t *data)
 {
-    crypt_request.result = 0;
+    crypt_module.request.result = 0;
     if (password != nullptr)
         module_buffer = ModuleBuffer{password, (uint16_t)(strlen((const char *)password) + 1u),
                                      offsetof(CryptRequest, password_address)};
     else
-        module_buffer = ModuleBuffer{data, crypt_request.byte_count, offsetof(CryptRequest, data_address)};
+        module_buffer = ModuleBuffer{data, crypt_module.request.byte_count, offsetof(CryptRequest, data_address)};
     if (!run_loaded_module(module_call))
         fatal_error(Fatal::failure, "GCRYPT error");
-    return crypt_request.result;
+    return crypt_module.request.result;
 }
 
 }  // namespace full

@@ -13,8 +13,12 @@ constexpr uint16_t standard_module_bytes = 294;
 constexpr uint32_t standard_module_crc = 0xB2EB66E3u;
 constexpr char default_module_name[] = "KOVCRYPT.COM";
 
-extern bool module_loaded;
-extern CryptRequest crypt_request;
+// The module of the run and the request block it is called with.
+struct CryptModule {
+    bool loaded;
+    CryptRequest request;
+};
+extern CryptModule crypt_module;
 
 // The module's path: -o as given when it names a directory, else the name (or
 // KOVCRYPT.COM) in the program's own directory (DOS 3 and later; none before).

@@ -23,14 +23,14 @@ bool built_in_scheme() { return main_header.encryption_version == garble_version
 // Once per run: the module stays loaded for every volume and member.
 void load_module_once()
 {
-    if (module_loaded)
+    if (crypt_module.loaded)
         return;
     char *path = (char *)alloc_near(module_path_size);
     crypt_module_path(path, module_path_size);
     print("Loading %?s\n", path);
     load_crypt_module(path);
     near_release(path);
-    module_loaded = true;
+    crypt_module.loaded = true;
 }
 
 }  // namespace
@@ -42,9 +42,9 @@ uint16_t prepare_decryption(uint8_t modifier)
         return garble_version;
     }
     load_module_once();
-    crypt_request.function = crypt_start;
-    crypt_request.header_stamp = header.stamp;
-    crypt_request.modifier = (uint32_t)(int32_t)(int8_t)modifier;
+    crypt_module.request.function = crypt_start;
+    crypt_module.request.header_stamp = header.stamp;
+    crypt_module.request.modifier = (uint32_t)(int32_t)(int8_t)modifier;
     return call_crypt_module(options.password, nullptr);
 }
 
@@ -54,10 +54,10 @@ void decrypt_bytes(uint8_t *buffer, uint16_t count)
         garble_bytes(member_key, buffer, count);
         return;
     }
-    if (!module_loaded)
+    if (!crypt_module.loaded)
         fatal_error(Fatal::failure, "GCRYPT error");
-    crypt_request.function = crypt_decrypt;
-    crypt_request.byte_count = count;
+    crypt_module.request.function = crypt_decrypt;
+    crypt_module.request.byte_count = count;
     call_crypt_module(nullptr, buffer);
 }
 

@@ -65,7 +65,7 @@ bool handle_open_failure()
     print_char('\n');
     if (options.assume_yes || options.yes_new_name) {
         skip_member();
-        ++error_count;
+        ++run.error_count;
         return false;
     }
     return new_filename_dialogue(target_path) == 1;
@@ -94,12 +94,12 @@ bool open_output()
 
 void announce()
 {
-    if (text_equal_ignore_case(name_buffer, current_target)) {
+    if (text_equal_ignore_case(name_buffer, run.current_target)) {
         print("Extracting %s", display_name(name_buffer));
     } else {
         char shown_name[path_size];
         text_copy(shown_name, display_name(name_buffer), path_size);
-        print("Extracting %s to %s", shown_name, shown_target(display_name(current_target), options.target_directory));
+        print("Extracting %s to %s", shown_name, shown_target(display_name(run.current_target), options.target_directory));
     }
     if ((header.flags & flag_extended_position) && output_file != nullptr)
         print(" at position %ld", stream_tell(output_file));
@@ -149,7 +149,7 @@ uint32_t name_part_crc()
 // A part met while an earlier part of a member waits for it must belong to it.
 void check_carried_name()
 {
-    if (name_part_crc() != volume_carry.carry_name_crc)
+    if (name_part_crc() != volumes.carry.carry_name_crc)
         fatal_error(Fatal::failure, "Invalid multiple volume file sequence");
 }
 
@@ -157,11 +157,11 @@ void check_carried_name()
 // attributes.
 void carry_output()
 {
-    volume_carry.carry_stream = output_file;
+    volumes.carry.carry_stream = output_file;
     output_file = nullptr;
-    volume_carry.carry_name_crc = name_part_crc();
-    far_copy_in(volume_carry.carry_path, current_target, (uint16_t)(strlen(current_target) + 1u));
-    volume_carry.carry_stamp = header.stamp;
+    volumes.carry.carry_name_crc = name_part_crc();
+    far_copy_in(volumes.carry.carry_path, run.current_target, (uint16_t)(strlen(run.current_target) + 1u));
+    volumes.carry.carry_stamp = header.stamp;
     print_text("Continued on next volume, ");
 }
 
@@ -177,7 +177,7 @@ bool prepare_output()
         return false;
     }
     if (fits && policy == policy_skip_error) {
-        ++error_count;
+        ++run.error_count;
         skip_member();
         return false;
     }
@@ -193,7 +193,7 @@ bool prepare_output()
         return false;
     if ((header.file_type == type_binary || header.file_type == type_text) && !open_output())
         return false;
-    text_copy(current_target, target_path, current_target_size);
+    text_copy(run.current_target, target_path, current_target_size);
     return true;
 }
 
@@ -201,7 +201,7 @@ bool prepare_output()
 void finish_output()
 {
     bool device = is_device_stream(output_file);
-    bool written = finish_member_file(output_file, current_target, header.stamp, dos_like_host(header.host_os),
+    bool written = finish_member_file(output_file, run.current_target, header.stamp, dos_like_host(header.host_os),
                                       header.file_attributes);
     output_file = nullptr;
     // A write that failed only at the final flush is a full disk too.
@@ -219,7 +219,7 @@ int extract_volume_label()
         return 1;
     }
     print_text("Set label error!\n");
-    ++error_count;
+    ++run.error_count;
     return 0;
 }
 
@@ -294,16 +294,16 @@ int extract_member()
         return 0;
     }
     if (member_precheck() != 0) {
-        ++error_count;
+        ++run.error_count;
         return 0;
     }
     if (options.check_disk_space) {
         uint32_t size = (uint32_t)header.original_size;
-        uint32_t clusters = cluster_size > 0 ? (size + cluster_size - 1u) / cluster_size * cluster_size : size;
+        uint32_t clusters = run.cluster_size > 0 ? (size + run.cluster_size - 1u) / run.cluster_size * run.cluster_size : size;
         if (disk_free_bytes(options.target_directory) < clusters + options.disk_reserve) {
             print_text("Not enough disk space, ");
             skip_member();
-            ++error_count;
+            ++run.error_count;
             return 0;
         }
     }
@@ -315,17 +315,17 @@ int extract_member()
         return extract_link_member(link_target);
 
     bool continuation = (header.flags & flag_extended_position) != 0;
-    if (continuation && volume_carry.carry_stream != nullptr) {
+    if (continuation && volumes.carry.carry_stream != nullptr) {
         // Its earlier part was extracted in this run: write on into that stream.
         check_carried_name();
-        far_string_copy_out(current_target, volume_carry.carry_path, current_target_size);
-        output_file = volume_carry.carry_stream;
-        volume_carry.carry_stream = nullptr;
-        far_put8(volume_carry.carry_path, 0, 0);
-    } else if (continuation && volume_carry.carry_failed) {
+        far_string_copy_out(run.current_target, volumes.carry.carry_path, current_target_size);
+        output_file = volumes.carry.carry_stream;
+        volumes.carry.carry_stream = nullptr;
+        far_put8(volumes.carry.carry_path, 0, 0);
+    } else if (continuation && volumes.carry.carry_failed) {
         // Its earlier part failed and was deleted: the rest of the member goes too.
         check_carried_name();
-        volume_carry.carry_failed = header.continues_next_volume != 0;
+        volumes.carry.carry_failed = header.continues_next_volume != 0;
         skip_member();
         return 0;
     } else if (!prepare_output()) {
@@ -345,26 +345,26 @@ int extract_member()
         carry_output();
     } else {
         if (header.continues_next_volume) {
-            volume_carry.carry_failed = true;
-            volume_carry.carry_name_crc = name_part_crc();
+            volumes.carry.carry_failed = true;
+            volumes.carry.carry_name_crc = name_part_crc();
         }
         finish_output();
     }
 
     if (verified) {
         print_text("OK        \n");
-        current_target[0] = '\0';
+        run.current_target[0] = '\0';
         return 1;
     }
     print_text("CRC error!\n");
     set_exit_code(exit_crc_error);
-    ++error_count;
+    ++run.error_count;
     int result = 1;
     if (!options.keep_partial) {
-        discard_partial_output(current_target);
+        discard_partial_output(run.current_target);
         result = 0;
     }
-    current_target[0] = '\0';
+    run.current_target[0] = '\0';
     return result;
 }
 
@@ -383,7 +383,7 @@ int test_member()
     } else {
         print_text("CRC error!\n");
         set_exit_code(exit_crc_error);
-        ++error_count;
+        ++run.error_count;
     }
     return 1;
 }

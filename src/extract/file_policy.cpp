@@ -114,9 +114,9 @@ int existing_file_policy(const char *target)
         return policy_extract;
     if (continuation) {
         print(member_stamp != disk.stamp ? "%s is not the same date/time, " : "%s exists, ", shown);
-        format_text(message_buffer, message_buffer_size, "Append at position %ld? ",
+        format_text(run.message_buffer, message_buffer_size, "Append at position %ld? ",
                     (int32_t)header.extended_file_position);
-        return ask(message_buffer);
+        return ask(run.message_buffer);
     }
     if (options.yes_overwrite)
         return policy_extract;
@@ -142,7 +142,7 @@ int new_filename_dialogue(char *target)
     }
     print_name("Skipped %s\n", name_buffer);
     skip_member_data();
-    ++error_count;
+    ++run.error_count;
     return 0;
 }
 

@@ -28,7 +28,7 @@ constexpr uint16_t path_size = 512;
 void link_not_made(const char *path)
 {
     print_name("Can't make link %s\n", shown_target(path, options.target_directory));
-    ++error_count;
+    ++run.error_count;
 }
 
 int extract_link_member(const char *link_target)
@@ -44,20 +44,20 @@ int extract_link_member(const char *link_target)
     if (!fits || relative[0] == '\0' || has_control_character(relative)) {
         print_name("Can't open %s\n", name_buffer);
         skip_member();
-        ++error_count;
+        ++run.error_count;
         return 0;
     }
     if (!link_stays_inside(relative, link_target)) {
         print_name("Refused link to %s, ", link_target);
         skip_member();
-        ++error_count;
+        ++run.error_count;
         return 0;
     }
     // A link is never renamed: declining to replace what stands there skips it.
     int policy = existing_file_policy(path);
     if (policy != policy_extract) {
         if (policy == policy_skip_error)
-            ++error_count;
+            ++run.error_count;
         skip_member();
         return 0;
     }

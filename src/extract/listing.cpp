@@ -12,6 +12,7 @@
 #include "extract/display_name.h"
 #include "extract/list_fields.h"
 #include "full/options.h"
+#include "full/run_state.h"
 #include "run/memory.h"
 
 namespace full {
@@ -47,7 +48,7 @@ void print_totals_line(uint32_t files, int32_t original, int32_t compressed)
     print("%5ld files  %10ld %10ld %u.%03u %s%s\n", (int32_t)files, original, compressed, ratio / 1000u, ratio % 1000u, "", "");
 }
 
-int list_member(uint32_t files_processed, uint32_t member_index)
+int list_member(ArchivePass &pass)
 {
     if (options.only_new) {
         uint16_t size = (uint16_t)(target_directory_size + name_size);
@@ -59,14 +60,14 @@ int list_member(uint32_t files_processed, uint32_t member_index)
         if (exists)
             return 0;
     }
-    if (files_processed == 0)
+    if (pass.files_processed == 0)
         print_list_header();
     uint16_t ratio = ratio_permille(header.compressed_size, header.original_size);
-    sum_original = wrap_add(sum_original, header.original_size);
-    sum_compressed = wrap_add(sum_compressed, header.compressed_size);
-    if (options.check_disk_space && cluster_size > 0) {
+    pass.sum_original = wrap_add(pass.sum_original, header.original_size);
+    pass.sum_compressed = wrap_add(pass.sum_compressed, header.compressed_size);
+    if (options.check_disk_space && run.cluster_size > 0) {
         uint32_t size = (uint32_t)header.original_size;
-        disk_needed += (size + cluster_size - 1u) / cluster_size * cluster_size;
+        pass.disk_needed += (size + run.cluster_size - 1u) / run.cluster_size * run.cluster_size;
     }
     char date[stamp_text_size];
     format_stamp(header.stamp, date);
@@ -77,7 +78,7 @@ int list_member(uint32_t files_processed, uint32_t member_index)
         text_copy(attributes, "    ", sizeof attributes);
 
     if (options.verbose) {
-        print("%03ld) ", (int32_t)member_index);
+        print("%03ld) ", (int32_t)pass.member_index);
         print_name("%s\n", name_buffer);
         if (far_get8(comment_buffer, 0) != 0)
             show_comment(comment_buffer);

@@ -45,7 +45,7 @@ void report_unstored_names()
             continue;
         print("Can't find %s\n", options.name_args[i]);
         set_exit_code(exit_stopped);
-        ++error_count;
+        ++run.error_count;
     }
 }
 
@@ -54,7 +54,7 @@ void report_unstored_names()
 void run_stored_command()
 {
     const char *line = command_to_run();
-    if (line == nullptr || exit_code != exit_success)
+    if (line == nullptr || run.exit_code != exit_success)
         return;
     print("Running %?s\n", line);
     int code = run_command(options.target_directory);
@@ -80,8 +80,8 @@ void exit_cleanup()
         close_stream(output_file);
         output_file = nullptr;
     }
-    if (!options.keep_partial && current_target != nullptr && current_target[0] != '\0')
-        discard_partial_output(current_target);
+    if (!options.keep_partial && run.current_target != nullptr && run.current_target[0] != '\0')
+        discard_partial_output(run.current_target);
     if (!options.keep_partial)
         discard_carried_member();
     stream_close_others();
@@ -93,14 +93,14 @@ void exit_cleanup()
             stream_put_text(standard_error, "Can't write file. Disk full?");
     }
     if (diagnostic_letter('t'))
-        print("%6ld ticks\n", (int32_t)(read_clock() - start_clock));
+        print("%6ld ticks\n", (int32_t)(read_clock() - run.start_clock));
 }
 
 void entry_point(int argc, char **argv)
 {
-    exit_code = 0;
+    run.exit_code = 0;
     lfn_mode = false;
-    start_clock = read_clock();
+    run.start_clock = read_clock();
     probe_long_names();
     install_critical_error_handler();
     build_crc32_table();
@@ -129,11 +129,11 @@ void entry_point(int argc, char **argv)
     process_volumes();
     make_links();
     report_unstored_names();
-    if (error_count > 0)
-        fatal_error(Fatal::failure, "Found %5ld error(s)!", (int32_t)error_count);
+    if (run.error_count > 0)
+        fatal_error(Fatal::failure, "Found %5ld error(s)!", (int32_t)run.error_count);
     if (options.command == 'X')
         run_stored_command();
-    exit_process(exit_code);
+    exit_process(run.exit_code);
 }
 
 }  // namespace full
@@ -149,7 +149,7 @@ void fatal_error(Fatal kind, const char *format, ...)
     print_message_line(format, args);
     va_end(args);
     full::set_exit_code(full::exit_code_of(kind));
-    exit_process(full::exit_code);
+    exit_process(full::run.exit_code);
 }
 
 void program_main(int argc, char **argv)

@@ -173,7 +173,6 @@ bool grow_name_slots()
 }  // namespace
 
 NameStore name_store;
-FarPtr pattern_active;
 
 void set_defaults()
 {
@@ -191,7 +190,7 @@ void setup_name_store()
     name_store.capacity = 0;
     name_store.count = 0;
     name_store.slots = far_null();
-    pattern_active = far_null();
+    name_store.active = far_null();
 }
 
 bool is_switch_argument(const char *argument)
@@ -309,8 +308,8 @@ void finish_options()
     }
     poll_break();
     store_name_arguments();
-    pattern_active = alloc_far((uint32_t)name_store.count + 1u);
-    far_fill(pattern_active, 1, (uint16_t)(name_store.count + 1u));
+    name_store.active = alloc_far((uint32_t)name_store.count + 1u);
+    far_fill(name_store.active, 1, (uint16_t)(name_store.count + 1u));
 }
 
 void check_option_values()

@@ -80,13 +80,13 @@ struct NameStore {
     uint16_t capacity;  // slots allocated so far
     uint16_t count;     // patterns stored
     FarPtr slots;       // capacity far pointers, each to one zero-terminated pattern
+    FarPtr active;      // count + 1 bytes, all 1 once the patterns are stored
 };
 
 constexpr uint16_t name_store_limit = 16000;
 constexpr uint16_t pattern_size = 512;
 
 extern NameStore name_store;
-extern FarPtr pattern_active;  // count + 1 bytes, all 1 once the patterns are stored
 
 void set_defaults();
 void setup_name_store();

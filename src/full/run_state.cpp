@@ -10,36 +10,30 @@
 
 namespace full {
 
-uint16_t exit_code;
-uint32_t error_count;
-bool banner_shown;
-bool break_enabled = true;
-uint32_t start_clock;
-char *message_buffer;
-char *current_target;
+Run run{};  // every member given a value: the image holds it, no start-up code sets it
 
 void set_exit_code(uint16_t code)
 {
-    if (exit_code == 0)
-        exit_code = code;
+    if (run.exit_code == 0)
+        run.exit_code = code;
 }
 
 void exit_run(uint16_t code)
 {
-    exit_code = code;
+    run.exit_code = code;
     exit_process(code);
 }
 
 void show_banner()
 {
-    if (banner_shown)
+    if (run.banner_shown)
         return;
     // The program name may be a long path: printed straight, never through message_buffer.
     print("KOVSFXV %s - KOV Archive Self-Extractor. %s -? for help.\n"
           "Copyright (c) 1991-1997 KOV Software. All rights reserved. %s\n",
           program_version, text_name_part(archive_path != nullptr ? archive_path : ""), build_date);
     print_char('\n');
-    banner_shown = true;
+    run.banner_shown = true;
 }
 
 uint32_t read_clock()
@@ -53,9 +47,9 @@ void allocate_run_buffers()
     header_buffer = static_cast<uint8_t *>(alloc_near(header_buffer_size));
     archive_path = static_cast<char *>(alloc_near(archive_path_size));
     archive_path[0] = '\0';
-    message_buffer = static_cast<char *>(alloc_near(message_buffer_size));
-    current_target = static_cast<char *>(alloc_near(current_target_size));
-    current_target[0] = '\0';
+    run.message_buffer = static_cast<char *>(alloc_near(message_buffer_size));
+    run.current_target = static_cast<char *>(alloc_near(current_target_size));
+    run.current_target[0] = '\0';
 }
 
 }  // namespace full

@@ -24,13 +24,25 @@ enum ExitCode : uint16_t {
     exit_break = 11,            // Ctrl-Break
 };
 
-extern uint16_t exit_code;    // the first reason set wins
-extern uint32_t error_count;  // non-fatal errors of the run (32 bits: never wraps)
-extern bool banner_shown;
-extern bool break_enabled;
-extern uint32_t start_clock;
-extern char *message_buffer;  // 200 bytes; formatting into it is always bounded
-extern char *current_target;  // 512 bytes: the member file being written, or empty
+// What one run of KOVSFXV carries from start-up to exit. The program holds one, by
+// name: the break handler and the exit clean-up, which no caller can hand it to,
+// reach it too.
+struct Run {
+    uint16_t exit_code;    // the first reason set wins
+    uint32_t error_count;  // non-fatal errors of the run (32 bits: never wraps)
+    bool banner_shown;
+    bool break_enabled = true;
+    uint32_t start_clock;
+    char *message_buffer;  // 200 bytes; formatting into it is always bounded
+
+    // Settings of every archive file of the run.
+    uint16_t archive_buffer_size;
+    uint32_t cluster_size;        // allocation unit of the target drive (-d)
+    char envelope_signature[80];  // the text of a valid envelope (envelope_valid: crypt/envelope.h)
+
+    char *current_target;  // 512 bytes: the member file being written, or empty
+};
+extern Run run;
 
 // Sets exit_code unless an earlier reason set it.
 void set_exit_code(uint16_t code);

@@ -20,8 +20,8 @@ TEST(OnBreak, EndsTheRunWithItsMessageAndCode11)
     EXPECT_EXIT(
         {
             output_to_stderr();
-            exit_code = 3;  // a code already set does not win over the break
-            break_enabled = true;
+            run.exit_code = 3;  // a code already set does not win over the break
+            run.break_enabled = true;
             on_break();
         },
         testing::ExitedWithCode(11), "^\nBreak signaled!\n$");
@@ -32,7 +32,7 @@ TEST(OnBreak, WhileBreaksAreNotEnabledTheSystemEndsTheProgram)
     EXPECT_EXIT(
         {
             output_to_stderr();
-            break_enabled = false;
+            run.break_enabled = false;
             on_break();
         },
         testing::KilledBySignal(SIGINT), "^$");
@@ -43,7 +43,7 @@ TEST(OnBreak, ASecondBreakDuringTheExitIsNotActedOn)
     EXPECT_EXIT(
         {
             output_to_stderr();
-            break_enabled = true;
+            run.break_enabled = true;
             install_break_routine(on_break);
             register_exit_handler([] {
                 raise(SIGINT);  // ignored now: the run still ends with code 11

@@ -153,14 +153,14 @@ protected:
 
 TEST_F(ProgramDecryption, DecryptsWhatKovpackEncryptedInAnyChunks)
 {
-    if (!module_loaded) {
+    if (!crypt_module.loaded) {
         load_crypt_module(KOVCRYPT_COM);
-        module_loaded = true;
+        crypt_module.loaded = true;
     }
     Bytes plain = sample(30000);
     Bytes secret = encrypted("secret", header.stamp, 0xF0, plain);
     EXPECT_EQ(prepare_decryption(0xF0), 2);
-    EXPECT_EQ(crypt_request.modifier, 0xFFFFFFF0u) << "the modifier is sign-extended";
+    EXPECT_EQ(crypt_module.request.modifier, 0xFFFFFFF0u) << "the modifier is sign-extended";
     Bytes data = secret;
     decrypt_bytes(data.data(), 2288);
     for (size_t at = 2288; at < 2300; ++at)
@@ -172,7 +172,7 @@ TEST_F(ProgramDecryption, DecryptsWhatKovpackEncryptedInAnyChunks)
 
 TEST_F(ProgramDecryption, BeforeTheModuleIsLoadedEndsTheRun)
 {
-    module_loaded = false;
+    crypt_module.loaded = false;
     uint8_t byte = 0;
     EXPECT_FATAL(decrypt_bytes(&byte, 1), 2, "GCRYPT error");
 }

@@ -30,11 +30,11 @@ TEST(ExitCodeOf, EachKindOfFatalMessage)
 
 TEST(ExitCode, FirstReasonWins)
 {
-    exit_code = 0;
+    run.exit_code = 0;
     set_exit_code(3);
     set_exit_code(2);
-    EXPECT_EQ(exit_code, 3);
-    exit_code = 0;
+    EXPECT_EQ(run.exit_code, 3);
+    run.exit_code = 0;
 }
 
 TEST(Banner, ProgramNameAndOnce)
@@ -49,7 +49,7 @@ TEST(Banner, ProgramNameAndOnce)
     };
     for (const auto &c : cases) {
         text_copy(archive_path, c.path, archive_path_size);
-        banner_shown = false;
+        run.banner_shown = false;
         testing::internal::CaptureStdout();
         show_banner();
         show_banner();
@@ -61,7 +61,7 @@ TEST(Banner, ProgramNameAndOnce)
             << c.path;
     }
     archive_path[0] = '\0';
-    banner_shown = false;
+    run.banner_shown = false;
 }
 
 }  // namespace

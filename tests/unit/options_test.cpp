@@ -44,8 +44,8 @@ void release_name_store()
     }
     if (!far_is_null(name_store.slots))
         far_release(name_store.slots);
-    if (!far_is_null(pattern_active))
-        far_release(pattern_active);
+    if (!far_is_null(name_store.active))
+        far_release(name_store.active);
     setup_name_store();
 }
 
@@ -359,7 +359,7 @@ TEST_F(OptionsTest, FinishOptionsDefaultsAndDerivedFields)
     EXPECT_EQ(pattern(0), "*.*");
     EXPECT_EQ(options.keep_partial, 0);
     for (uint16_t i = 0; i <= name_store.count; ++i)
-        EXPECT_EQ(far_get8(pattern_active, i), 1);
+        EXPECT_EQ(far_get8(name_store.active, i), 1);
 
     release_name_store();
     SetUp();
