@@ -17,6 +17,7 @@
 #include "decode/member_decoder.h"
 #include "dos/file_services.h"
 #include "dos/heap.h"
+#include "full/run_state.h"
 #include "fuzz_support.h"
 
 // The full self-extractor's modules under test.
@@ -50,7 +51,7 @@ Outcome decode_once(const uint8_t *data, size_t size, uint8_t method, int32_t or
         member_input.memory = data;
         member_input.memory_end = data + size;
     }
-    output_file = nullptr;
+    run.output_file = nullptr;
     if (way.loop == nullptr) {
         decode_member(method == 0 ? MemberData::stored : MemberData::compressed, false);
     } else {
@@ -59,7 +60,7 @@ Outcome decode_once(const uint8_t *data, size_t size, uint8_t method, int32_t or
         static const MemberSink sink = {write_member_data, show_progress};
         symbol_table = symbol_cells;
         small_table = small_cells;
-        progress_total = original;
+        run.progress_total = original;
         crc_register = crc32_preset;
         decode_lz_member_with(window, sink, way.loop);
         skip_unread_input();
