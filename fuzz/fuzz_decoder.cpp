@@ -17,7 +17,6 @@
 #include "decode/member_decoder.h"
 #include "dos/file_services.h"
 #include "dos/heap.h"
-#include "full/run_state.h"
 #include "fuzz_support.h"
 
 // The full self-extractor's modules under test.
@@ -51,7 +50,7 @@ Outcome decode_once(const uint8_t *data, size_t size, uint8_t method, int32_t or
         member_input.memory = data;
         member_input.memory_end = data + size;
     }
-    run.output_file = nullptr;
+    output_file = nullptr;
     if (way.loop == nullptr) {
         decode_member(method == 0 ? MemberData::stored : MemberData::compressed, false);
     } else {
@@ -60,7 +59,7 @@ Outcome decode_once(const uint8_t *data, size_t size, uint8_t method, int32_t or
         static const MemberSink sink = {write_member_data, show_progress};
         symbol_table = symbol_cells;
         small_table = small_cells;
-        run.progress_total = original;
+        progress_total = original;
         crc_register = crc32_preset;
         decode_lz_member_with(window, sink, way.loop);
         skip_unread_input();

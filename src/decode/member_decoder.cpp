@@ -8,11 +8,12 @@
 #include "dos/file_services.h"
 #include "dos/format.h"
 #include "dos/heap.h"
-#include "full/run_state.h"
 #include "run/memory.h"
 #include "run/program.h"
 
 namespace full {
+
+Stream *output_file;
 
 namespace {
 
@@ -55,17 +56,17 @@ void decode_compressed()
 void write_member_data(const uint8_t *buffer, uint16_t count)
 {
     crc32_update(buffer, count);
-    if (run.output_file == nullptr)
+    if (output_file == nullptr)
         return;
     if (seven_bit_output) {
         // Text from a foreign host: 7-bit characters only.
         for (uint16_t i = 0; i < count; ++i)
-            if (!stream_put(run.output_file, (char)(buffer[i] & 0x7F)) || stream_has_failed(run.output_file))
+            if (!stream_put(output_file, (char)(buffer[i] & 0x7F)) || stream_has_failed(output_file))
                 fatal_error(Fatal::disk_full, disk_full);
         return;
     }
-    uint16_t written = stream_write(run.output_file, buffer, count);
-    if ((written < count || stream_has_failed(run.output_file)) && !is_device_stream(run.output_file))
+    uint16_t written = stream_write(output_file, buffer, count);
+    if ((written < count || stream_has_failed(output_file)) && !is_device_stream(output_file))
         fatal_error(Fatal::disk_full, disk_full);
 }
 
@@ -123,7 +124,7 @@ void skip_unread_input()
 
 void decode_member(MemberData data, bool seven_bit)
 {
-    run.progress_total = member_input.original_size;
+    progress_total = member_input.original_size;
     crc_register = crc32_preset;
     seven_bit_output = seven_bit;
     if (data == MemberData::stored)

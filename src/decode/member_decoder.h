@@ -8,6 +8,8 @@
 
 namespace full {
 
+extern Stream *output_file;  // the member being written; none while testing
+
 // What a member's data is, as its header tells.
 enum class MemberData : uint8_t {
     none,       // a directory or a label: nothing to decode

@@ -76,9 +76,9 @@ void exit_cleanup()
         close_stream(archive_file);
         archive_file = nullptr;
     }
-    if (run.output_file != nullptr) {
-        close_stream(run.output_file);
-        run.output_file = nullptr;
+    if (output_file != nullptr) {
+        close_stream(output_file);
+        output_file = nullptr;
     }
     if (!options.keep_partial && run.current_target != nullptr && run.current_target[0] != '\0')
         discard_partial_output(run.current_target);

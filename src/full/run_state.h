@@ -3,8 +3,6 @@
 #pragma once
 #include <stdint.h>
 
-#include "dos/stream.h"
-
 namespace full {
 
 constexpr char program_version[] = "2.60";
@@ -42,10 +40,7 @@ struct Run {
     uint32_t cluster_size;        // allocation unit of the target drive (-d)
     char envelope_signature[80];  // the text of a valid envelope (envelope_valid: crypt/envelope.h)
 
-    // The member in work.
-    char *current_target;    // 512 bytes: the member file being written, or empty
-    Stream *output_file;     // its stream; none while testing
-    int32_t progress_total;  // its original size; the percentage is taken of it
+    char *current_target;  // 512 bytes: the member file being written, or empty
 };
 extern Run run;
 

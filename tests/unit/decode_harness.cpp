@@ -20,7 +20,6 @@
 #include "dos/file_services.h"
 #include "extract/extract_member.h"
 #include "full/options.h"
-#include "full/run_state.h"
 
 // The full self-extractor's modules under test.
 using namespace full;
@@ -138,7 +137,7 @@ DecodeRun decode_bytes(const Bytes &data, const DecodeSetup &setup)
         point_at(bytes.data(), bytes.size());
     }
     std::string out_path = scratch_path("output.bin");
-    full::run.output_file = open_stream(out_path.c_str(), "wb");
+    output_file = open_stream(out_path.c_str(), "wb");
 
     DecodeRun run;
     {
@@ -147,7 +146,7 @@ DecodeRun decode_bytes(const Bytes &data, const DecodeSetup &setup)
         small_table = far_cells(small_cells);
         if (setup.symbol_loop != nullptr) {
             // decode_member's steps around a chosen loop.
-            full::run.progress_total = header.original_size;
+            progress_total = header.original_size;
             crc_register = crc32_preset;
             if (!decode_lz_member_with(window, program_sink, setup.symbol_loop))
                 report_bad_table();
@@ -167,8 +166,8 @@ DecodeRun decode_bytes(const Bytes &data, const DecodeSetup &setup)
     } else {
         run.end_position = int32_t(member_input.memory - bytes.data());
     }
-    close_stream(full::run.output_file);
-    full::run.output_file = nullptr;
+    close_stream(output_file);
+    output_file = nullptr;
     run.output = read_whole(out_path);
     return run;
 }
