@@ -237,7 +237,7 @@ bool decode_all(const PackedCorpus &p)
         header.method = p.methods[i];
         header.original_size = int32_t(p.originals[i]);
         header.compressed_size = int32_t(p.sizes[i]);
-        output_file = nullptr;
+        member_output.file = nullptr;
         member_input = MemberInput{archive_file, nullptr, nullptr, header.compressed_size, nullptr,
                                    header.original_size};
         decode_member(header.method == 0 ? MemberData::stored : MemberData::compressed, false);

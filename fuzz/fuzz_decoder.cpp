@@ -50,7 +50,7 @@ Outcome decode_once(const uint8_t *data, size_t size, uint8_t method, int32_t or
         member_input.memory = data;
         member_input.memory_end = data + size;
     }
-    output_file = nullptr;
+    member_output.file = nullptr;
     if (way.loop == nullptr) {
         decode_member(method == 0 ? MemberData::stored : MemberData::compressed, false);
     } else {
@@ -59,7 +59,7 @@ Outcome decode_once(const uint8_t *data, size_t size, uint8_t method, int32_t or
         static const MemberSink sink = {write_member_data, show_progress};
         symbol_table = symbol_cells;
         small_table = small_cells;
-        progress_total = original;
+        member_output.progress_total = original;
         crc_register = crc32_preset;
         decode_lz_member_with(window, sink, way.loop);
         skip_unread_input();

@@ -8,6 +8,7 @@
 
 #include "archive/current_header.h"
 #include "console/progress.h"
+#include "decode/member_decoder.h"
 #include "decode/member_input.h"
 #include "dos/format.h"
 #include "dos/platform.h"
@@ -34,7 +35,7 @@ void run_display_program(int32_t position)
     if (text_equal_ignore_case(program, name_buffer))
         return;
     char total[number_size], done[number_size], left[number_size];
-    format_text(total, number_size, "%ld", progress_total);
+    format_text(total, number_size, "%ld", member_output.progress_total);
     format_text(done, number_size, "%ld", position);
     format_text(left, number_size, "%ld", member_input.left);  // only ever run while decoding
     char command[2] = {(char)options.command, '\0'};

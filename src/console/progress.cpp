@@ -6,14 +6,13 @@
 
 #include "archive/current_header.h"
 #include "console/display_program.h"
+#include "decode/member_decoder.h"
 #include "dos/format.h"
 #include "dos/heap.h"
 #include "extract/list_fields.h"
 #include "full/options.h"
 
 namespace full {
-
-int32_t progress_total;
 
 namespace {
 
@@ -37,7 +36,7 @@ void show_progress(int32_t position)
         return;
     if (position == 0)
         last_shown = reset_position;
-    if (progress_total < 0) {
+    if (member_output.progress_total < 0) {
         if (position == 0)
             print("          %s", ten_backspaces);
         print("%10ld%s", position, ten_backspaces);
@@ -53,7 +52,7 @@ void show_progress(int32_t position)
     if (position < last_shown + progress_step)
         return;
     last_shown = position;
-    print("%4d%%%s", ratio_permille(position, progress_total) / 10, five_backspaces);
+    print("%4d%%%s", ratio_permille(position, member_output.progress_total) / 10, five_backspaces);
 }
 
 void debug_memory_report()

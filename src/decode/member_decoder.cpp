@@ -13,7 +13,7 @@
 
 namespace full {
 
-Stream *output_file;
+MemberOutput member_output;
 
 namespace {
 
@@ -56,17 +56,17 @@ void decode_compressed()
 void write_member_data(const uint8_t *buffer, uint16_t count)
 {
     crc32_update(buffer, count);
-    if (output_file == nullptr)
+    if (member_output.file == nullptr)
         return;
     if (seven_bit_output) {
         // Text from a foreign host: 7-bit characters only.
         for (uint16_t i = 0; i < count; ++i)
-            if (!stream_put(output_file, (char)(buffer[i] & 0x7F)) || stream_has_failed(output_file))
+            if (!stream_put(member_output.file, (char)(buffer[i] & 0x7F)) || stream_has_failed(member_output.file))
                 fatal_error(Fatal::disk_full, disk_full);
         return;
     }
-    uint16_t written = stream_write(output_file, buffer, count);
-    if ((written < count || stream_has_failed(output_file)) && !is_device_stream(output_file))
+    uint16_t written = stream_write(member_output.file, buffer, count);
+    if ((written < count || stream_has_failed(member_output.file)) && !is_device_stream(member_output.file))
         fatal_error(Fatal::disk_full, disk_full);
 }
 
@@ -124,7 +124,7 @@ void skip_unread_input()
 
 void decode_member(MemberData data, bool seven_bit)
 {
-    progress_total = member_input.original_size;
+    member_output.progress_total = member_input.original_size;
     crc_register = crc32_preset;
     seven_bit_output = seven_bit;
     if (data == MemberData::stored)

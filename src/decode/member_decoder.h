@@ -8,7 +8,12 @@
 
 namespace full {
 
-extern Stream *output_file;  // the member being written; none while testing
+// The member being written, as the sink and the progress display see it.
+struct MemberOutput {
+    Stream *file;            // none while testing
+    int32_t progress_total;  // its original size; the percentage is taken of it
+};
+extern MemberOutput member_output;
 
 // What a member's data is, as its header tells.
 enum class MemberData : uint8_t {

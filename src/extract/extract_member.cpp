@@ -82,9 +82,9 @@ bool open_output()
             set_attributes(target_path, 0);
         // -w names what the user chose, a device included; every other name is a
         // member's file.
-        output_file = options.write_to ? open_stream(target_path, mode) : open_member_output(target_path, mode);
-        if (output_file != nullptr) {
-            position_output((int32_t)header.extended_file_position, output_file);
+        member_output.file = options.write_to ? open_stream(target_path, mode) : open_member_output(target_path, mode);
+        if (member_output.file != nullptr) {
+            position_output((int32_t)header.extended_file_position, member_output.file);
             return true;
         }
         if (!handle_open_failure())
@@ -101,8 +101,8 @@ void announce()
         text_copy(shown_name, display_name(name_buffer), path_size);
         print("Extracting %s to %s", shown_name, shown_target(display_name(run.current_target), options.target_directory));
     }
-    if ((header.flags & flag_extended_position) && output_file != nullptr)
-        print(" at position %ld", stream_tell(output_file));
+    if ((header.flags & flag_extended_position) && member_output.file != nullptr)
+        print(" at position %ld", stream_tell(member_output.file));
     if (!dos_like_host(header.host_os) && header.file_type == type_binary)
         print_text(", Warning! Binary file from a different OS");
     print_text("  ");
@@ -157,8 +157,8 @@ void check_carried_name()
 // attributes.
 void carry_output()
 {
-    volumes.carry.carry_stream = output_file;
-    output_file = nullptr;
+    volumes.carry.carry_stream = member_output.file;
+    member_output.file = nullptr;
     volumes.carry.carry_name_crc = name_part_crc();
     far_copy_in(volumes.carry.carry_path, run.current_target, (uint16_t)(strlen(run.current_target) + 1u));
     volumes.carry.carry_stamp = header.stamp;
@@ -200,10 +200,10 @@ bool prepare_output()
 // Closes the output and gives the member's file (or folder) its stamp and attributes.
 void finish_output()
 {
-    bool device = is_device_stream(output_file);
-    bool written = finish_member_file(output_file, run.current_target, header.stamp, dos_like_host(header.host_os),
+    bool device = is_device_stream(member_output.file);
+    bool written = finish_member_file(member_output.file, run.current_target, header.stamp, dos_like_host(header.host_os),
                                       header.file_attributes);
-    output_file = nullptr;
+    member_output.file = nullptr;
     // A write that failed only at the final flush is a full disk too.
     if (!written && !device)
         fatal_error(Fatal::disk_full, "Can't write file. Disk full?");
@@ -319,7 +319,7 @@ int extract_member()
         // Its earlier part was extracted in this run: write on into that stream.
         check_carried_name();
         far_string_copy_out(run.current_target, volumes.carry.carry_path, current_target_size);
-        output_file = volumes.carry.carry_stream;
+        member_output.file = volumes.carry.carry_stream;
         volumes.carry.carry_stream = nullptr;
         far_put8(volumes.carry.carry_path, 0, 0);
     } else if (continuation && volumes.carry.carry_failed) {
@@ -341,7 +341,7 @@ int extract_member()
     // (without -r its file is deleted below, so its stream must not go on into the
     // next volume, whose parts of it are then skipped).
     bool verified = data_verified();
-    if (header.continues_next_volume && output_file != nullptr && (verified || options.keep_partial)) {
+    if (header.continues_next_volume && member_output.file != nullptr && (verified || options.keep_partial)) {
         carry_output();
     } else {
         if (header.continues_next_volume) {
@@ -374,7 +374,7 @@ int test_member()
         return 0;
     print("Testing %s", display_name(name_buffer));
     print_text("  ");
-    output_file = nullptr;
+    member_output.file = nullptr;
     if (header.garbled)
         prepare_decryption(header.password_modifier);
     decode_current_member();

@@ -76,9 +76,9 @@ void exit_cleanup()
         close_stream(archive_file);
         archive_file = nullptr;
     }
-    if (output_file != nullptr) {
-        close_stream(output_file);
-        output_file = nullptr;
+    if (member_output.file != nullptr) {
+        close_stream(member_output.file);
+        member_output.file = nullptr;
     }
     if (!options.keep_partial && run.current_target != nullptr && run.current_target[0] != '\0')
         discard_partial_output(run.current_target);

@@ -137,7 +137,7 @@ DecodeRun decode_bytes(const Bytes &data, const DecodeSetup &setup)
         point_at(bytes.data(), bytes.size());
     }
     std::string out_path = scratch_path("output.bin");
-    output_file = open_stream(out_path.c_str(), "wb");
+    member_output.file = open_stream(out_path.c_str(), "wb");
 
     DecodeRun run;
     {
@@ -146,7 +146,7 @@ DecodeRun decode_bytes(const Bytes &data, const DecodeSetup &setup)
         small_table = far_cells(small_cells);
         if (setup.symbol_loop != nullptr) {
             // decode_member's steps around a chosen loop.
-            progress_total = header.original_size;
+            member_output.progress_total = header.original_size;
             crc_register = crc32_preset;
             if (!decode_lz_member_with(window, program_sink, setup.symbol_loop))
                 report_bad_table();
@@ -166,8 +166,8 @@ DecodeRun decode_bytes(const Bytes &data, const DecodeSetup &setup)
     } else {
         run.end_position = int32_t(member_input.memory - bytes.data());
     }
-    close_stream(output_file);
-    output_file = nullptr;
+    close_stream(member_output.file);
+    member_output.file = nullptr;
     run.output = read_whole(out_path);
     return run;
 }
