@@ -1,6 +1,7 @@
-// dos_screen_test.cpp -- comments drawn by the DOS self-extractor in DOSBox, read back
-// from text memory by SCRDUMP.EXE (tests/dos_screen) and compared, cell by cell
-// with the attributes and the cursor, with the host's model of the same comments.
+// dos_screen_test.cpp -- comments drawn by the DOS self-extractor in DOSBox and under
+// FreeDOS on SeaBIOS's video BIOS, read back from text memory by SCRDUMP.EXE
+// (tests/dos_screen) and compared, cell by cell with the attributes and the cursor,
+// with the host's model of the same comments.
 //
 // Each run starts on a cleared screen (light grey on black, the cursor home), as the
 // host's model does. Standard output is redirected: only the interpreted part of a
@@ -15,7 +16,9 @@
 #include "dos/host/host_backend.h"
 #include "dos/host/host_console.h"
 #include "dos/stream.h"
+#include "dos_scenario_runs.h"
 #include "dosbox_run.h"
+#include "freedos_run.h"
 #include "host_run.h"
 #include "scenario.h"
 #include "scenario_files.h"
@@ -112,63 +115,75 @@ Screen model_screen(const ScreenCase &c)
     return s;
 }
 
-class DosScreens : public testing::Test {
-protected:
-    struct Ran {
-        DosResult result;
-        Screen screen;
-        bool dumped = false;
-    };
-
-    static void SetUpTestSuite()
-    {
-        std::string stub = read_text_file(KOVSFXV_DOS), dump = read_text_file(SCRDUMP_DOS);
-        if (stub.compare(0, 2, "MZ") != 0 || dump.compare(0, 2, "MZ") != 0) {
-            setup_error_ = "no KOVSFXV.EXE or SCRDUMP.EXE in the DOS build";
-            return;
-        }
-        fs::path root = fs::path(E2E_WORK_DIR) / "dos-screens";
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-        std::vector<DosJob> jobs;
-        std::vector<ScreenCase> cases = screen_cases();
-        for (size_t i = 0; i < cases.size(); ++i) {
-            const ScreenCase &c = cases[i];
-            kov::MainHeaderSpec main;
-            main.comment = escapes(c.comment);
-            kov::MemberSpec member = kov::stored_member("A.TXT", kov::to_bytes("a"));
-            member.comment = escapes(c.member_comment);
-            Scenario s{.name = c.name, .archive = kov::ArchiveBuilder(main).add(member).finish()};
-            std::string folder = "S" + std::to_string(i);
-            prepare_work_folder(s, root / folder, stub, FileRules{.on_disk = [](const std::string &p) { return fs::path(p); }});
-            write_binary_file((root / folder / "SCRDUMP.EXE").string(), dump);
-            jobs.push_back(
-                {.folder = "\\" + folder, .program = "SFX.EXE", .args = c.args, .before = "CLS", .after = "SCRDUMP.EXE"});
-        }
-        std::string error;
-        std::vector<DosResult> results = run_dosbox_session(fs::canonical(root).string(), jobs, 90, error);
-        setup_error_ = error;
-        for (size_t i = 0; i < cases.size(); ++i) {
-            Ran ran;
-            ran.result = results[i];
-            std::string bytes = read_text_file((root / ("S" + std::to_string(i)) / "SCREEN.DMP").string());
-            if (bytes.size() == size_t(2 * screen_cells + 2)) {
-                ran.dumped = true;
-                ran.screen.cells = bytes.substr(0, 2 * screen_cells);
-                ran.screen.column = uint8_t(bytes[2 * screen_cells]);
-                ran.screen.row = uint8_t(bytes[2 * screen_cells + 1]);
-            }
-            runs_[cases[i].name] = ran;
-        }
-    }
-
-    static const Ran &ran(const std::string &name) { return runs_[name]; }
-    static std::string setup_error_;
-    static std::map<std::string, Ran> runs_;
+struct Ran {
+    DosResult result;
+    Screen screen;
+    bool dumped = false;
 };
 
-std::string DosScreens::setup_error_;
-std::map<std::string, DosScreens::Ran> DosScreens::runs_;
+struct ScreenRuns {
+    std::string setup_error;
+    std::map<std::string, Ran> runs;
+};
+
+// Every case in one session of the machine: SFX.EXE after CLS, then SCRDUMP.EXE.
+ScreenRuns run_screens(const std::string &machine, const DosSessionRunner &run)
+{
+    ScreenRuns out;
+    std::string stub = read_text_file(KOVSFXV_DOS), dump = read_text_file(SCRDUMP_DOS);
+    if (stub.compare(0, 2, "MZ") != 0 || dump.compare(0, 2, "MZ") != 0) {
+        out.setup_error = "no KOVSFXV.EXE or SCRDUMP.EXE in the DOS build";
+        return out;
+    }
+    fs::path root = fs::path(E2E_WORK_DIR) / ("screens-" + machine);
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    std::vector<DosJob> jobs;
+    std::vector<ScreenCase> cases = screen_cases();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const ScreenCase &c = cases[i];
+        kov::MainHeaderSpec main;
+        main.comment = escapes(c.comment);
+        kov::MemberSpec member = kov::stored_member("A.TXT", kov::to_bytes("a"));
+        member.comment = escapes(c.member_comment);
+        Scenario s{.name = c.name, .archive = kov::ArchiveBuilder(main).add(member).finish()};
+        std::string folder = "S" + std::to_string(i);
+        prepare_work_folder(s, root / folder, stub, FileRules{.on_disk = [](const std::string &p) { return fs::path(p); }});
+        write_binary_file((root / folder / "SCRDUMP.EXE").string(), dump);
+        jobs.push_back(
+            {.folder = "\\" + folder, .program = "SFX.EXE", .args = c.args, .before = "CLS", .after = "SCRDUMP.EXE"});
+    }
+    std::vector<DosResult> results = run(fs::canonical(root).string(), jobs, 90, out.setup_error);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        Ran ran;
+        ran.result = results[i];
+        std::string bytes = read_text_file((root / ("S" + std::to_string(i)) / "SCREEN.DMP").string());
+        if (bytes.size() == size_t(2 * screen_cells + 2)) {
+            ran.dumped = true;
+            ran.screen.cells = bytes.substr(0, 2 * screen_cells);
+            ran.screen.column = uint8_t(bytes[2 * screen_cells]);
+            ran.screen.row = uint8_t(bytes[2 * screen_cells + 1]);
+        }
+        out.runs[cases[i].name] = ran;
+    }
+    return out;
+}
+
+// DOSBox's video BIOS, and SeaBIOS's under FreeDOS; each machine's cases run once.
+const ScreenRuns &screens(const std::string &machine)
+{
+    static std::map<std::string, ScreenRuns> done;
+    if (done.count(machine) == 0)
+        done[machine] = run_screens(machine, machine == "dosbox" ? DosSessionRunner(run_dosbox_session)
+                                                                 : DosSessionRunner(run_freedos_session));
+    return done[machine];
+}
+
+class DosScreens : public testing::TestWithParam<std::string> {
+protected:
+    const std::string &setup_error() const { return screens(GetParam()).setup_error; }
+    const Ran &ran(const std::string &name) const { return screens(GetParam()).runs.at(name); }
+};
 
 // The character and attribute of a DOS screen cell, from 1.
 std::string cell(const Screen &s, int column, int row)
@@ -176,9 +191,9 @@ std::string cell(const Screen &s, int column, int row)
     return s.cells.substr(2 * ((row - 1) * host_console_columns + column - 1), 2);
 }
 
-TEST_F(DosScreens, EachCaseDrawsWhatTheHostModelHolds)
+TEST_P(DosScreens, EachCaseDrawsWhatTheHostModelHolds)
 {
-    ASSERT_EQ(setup_error_, "");
+    ASSERT_EQ(setup_error(), "");
     for (const ScreenCase &c : screen_cases()) {
         const Ran &r = ran(c.name);
         ASSERT_TRUE(r.result.finished) << c.name;
@@ -200,9 +215,9 @@ TEST_F(DosScreens, EachCaseDrawsWhatTheHostModelHolds)
     }
 }
 
-TEST_F(DosScreens, OnlyTheTextBeforeTheFirstEscapeGoesToStandardOutput)
+TEST_P(DosScreens, OnlyTheTextBeforeTheFirstEscapeGoesToStandardOutput)
 {
-    ASSERT_EQ(setup_error_, "");
+    ASSERT_EQ(setup_error(), "");
     const Ran &r = ran("hand_over");
     ASSERT_TRUE(r.dumped);
     EXPECT_NE(r.result.output.find("HelloFilename"), std::string::npos) << r.result.output;
@@ -220,5 +235,8 @@ TEST_F(DosScreens, OnlyTheTextBeforeTheFirstEscapeGoesToStandardOutput)
     EXPECT_EQ(cell(v.screen, 7, 1), "l\x09");  // bold, and colour 34 from "1;3" and "4m"
     EXPECT_EQ(cell(v.screen, 6, 1), "!\x09");  // at the place saved by the first comment
 }
+
+INSTANTIATE_TEST_SUITE_P(Machines, DosScreens, testing::Values("dosbox", "freedos"),
+                         [](const testing::TestParamInfo<std::string> &info) { return info.param; });
 
 }  // namespace
