@@ -8,7 +8,7 @@
 // input from a file or from the keyboard.
 #include <filesystem>
 #include <functional>
-#include <iostream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -41,9 +41,11 @@ struct DeviceCase {
     std::string input;        // CR LF line ends are added; ignored when from_keyboard
     bool from_keyboard = false;
     Diskette diskette = Diskette::none;
-    // Monitor work while the program runs (machine, what COM1 has shown so far).
+    // Monitor work while the program runs.
     std::function<void(FreedosMachine &)> during;
     int timeout_seconds = 60;
+    std::vector<SetupFile> setup;  // beside SFX.EXE
+    Program program = Program::full;
 };
 
 std::string exit_chain()
@@ -64,10 +66,9 @@ DeviceRun run_case(const std::string &name, const DeviceCase &c)
     run.c_drive = base / "C";
     run.b_drive = base / "B";
     fs::create_directories(run.b_drive);
-    Scenario s{.name = name, .archive = c.archive};
-    prepare_work_folder(s, run.c_drive / "RUN", read_text_file(KOVSFXV_DOS), FileRules{.on_disk = [](const std::string &p) {
-                            return fs::path(p);
-                        }});
+    Scenario s{.name = name, .archive = c.archive, .setup = c.setup};
+    prepare_work_folder(s, run.c_drive / "RUN", read_text_file(c.program == Program::full ? KOVSFXV_DOS : KOVSFX_DOS),
+                        FileRules{.on_disk = [](const std::string &p) { return fs::path(p); }, .attributes = true});
     write_binary_file((run.c_drive / "IN.TXT").string(), with_crlf(c.input));
     std::string command = "SFX.EXE";
     for (const std::string &arg : c.args)
@@ -94,6 +95,9 @@ DeviceRun run_case(const std::string &name, const DeviceCase &c)
 
 const Bytes readme = to_bytes("Hello, world\n");
 const std::string sfx_path = "C:\\RUN\\SFX.EXE";
+// How long a case waits for the program to show a text: a boot now and then takes
+// half a minute longer than its usual second.
+constexpr int wait_ms = 50000;
 
 // The program's own lines (LF line ends) as a device shows them.
 std::string shown(const std::string &lines) { return with_crlf(replace_all(lines, "@SFX@", sfx_path)); }
@@ -160,5 +164,162 @@ INSTANTIATE_TEST_SUITE_P(
         AnsweredCase{"write_protected_no", to_diskette(Diskette::write_protected, "n\n"),
                      critical(write_protected, "n") + cannot_open, 1}),
     [](const testing::TestParamInfo<AnsweredCase> &info) { return info.param.name; });
+
+// A key typed on the machine's keyboard.
+void type_key(FreedosMachine &machine, const std::string &key) { machine.monitor("sendkey " + key); }
+
+// The medium is put right while the question waits, then Y retries: the call goes
+// through and the member is extracted.
+struct RetriedCase {
+    std::string name;
+    Diskette diskette;
+    std::string message;
+};
+
+void PrintTo(const RetriedCase &c, std::ostream *out) { *out << c.name; }
+
+class FreedosRetry : public testing::TestWithParam<RetriedCase> {};
+
+TEST_P(FreedosRetry, AnsweredYesOnceTheMediumIsFixed)
+{
+    const RetriedCase &c = GetParam();
+    fs::path fixed_folder = fs::path(E2E_WORK_DIR) / "freedos-devices" / (c.name + "-new");
+    std::string fixed_image;
+    DeviceCase run_case_spec = to_diskette(c.diskette, "");
+    run_case_spec.from_keyboard = true;
+    bool asked = false;
+    run_case_spec.during = [&](FreedosMachine &machine) {
+        asked = machine.wait_for_serial("OK to retry (y/n)? ", wait_ms);
+        if (!asked)
+            return;
+        std::string error;
+        if (c.diskette == Diskette::empty_drive) {
+            fs::create_directories(fixed_folder);
+            ASSERT_TRUE(machine.make_diskette_image("new.img", fixed_folder, fixed_image, error)) << error;
+            machine.monitor("change floppy1 " + fixed_image + " raw");
+        } else {
+            fixed_image = machine.diskette_image();
+            machine.monitor("change floppy1 " + fixed_image + " raw read-write");
+        }
+        type_key(machine, "y");
+    };
+    DeviceRun run = run_case(c.name, run_case_spec);
+    ASSERT_TRUE(asked) << "no question; output:\n" << run.output;
+    ASSERT_TRUE(run.ran) << run.error << "\n" << run.output;
+    EXPECT_EQ(run.output, shown(standard_processing()) + critical(c.message, "y") +
+                              shown(extracting("README.TXT", "B:\\README.TXT") + stored_progress() + ok() +
+                                    "    1 file(s)\n"));
+    EXPECT_EQ(run.exit_code, 0);
+    fs::path back = fs::path(E2E_WORK_DIR) / "freedos-devices" / (c.name + "-back");
+    std::string error;
+    ASSERT_TRUE(read_tree_back(DiskImage{fixed_image}, back, error)) << error;
+    EXPECT_EQ(read_text_file((back / "README.TXT").string()), as_string(readme));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FreedosRetry,
+                         testing::Values(RetriedCase{"diskette_inserted", Diskette::empty_drive, empty_drive},
+                                         RetriedCase{"write_protection_removed", Diskette::write_protected,
+                                                     write_protected}),
+                         [](const testing::TestParamInfo<RetriedCase> &info) { return info.param.name; });
+
+// Bytes that do not compress, so that a member of them takes a while to write.
+Bytes noise(size_t size)
+{
+    Bytes out(size);
+    uint32_t state = 0x2545F491;
+    for (uint8_t &b : out) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        b = uint8_t(state);
+    }
+    return out;
+}
+
+// Ctrl-Break typed once the program has shown wait_for: the run ends with "Break
+// signaled!" (KOVSFXV: exit code 11, KOVSFX: 1); a member cut short is deleted
+// unless -r keeps it.
+struct BreakCase {
+    std::string name;
+    DeviceCase run;
+    std::string wait_for;
+    std::string before_break;  // the output up to the break (LF line ends)
+    bool progress_between;     // percentages may come between before_break and the break
+    int exit_code;
+    std::string file;           // the file in C:\RUN to look at afterwards
+    std::optional<std::string> content;  // its content; none: absent (or partial, see below)
+    bool partial_kept = false;  // it is there, the first part of the member
+};
+
+void PrintTo(const BreakCase &c, std::ostream *out) { *out << c.name; }
+
+const Bytes big_member = noise(4 << 20);
+
+DeviceCase long_member(Program program, std::vector<std::string> args)
+{
+    return DeviceCase{.archive = archive_of({stored_member("BIG.DAT", big_member)}),
+                      .args = std::move(args),
+                      .from_keyboard = true,
+                      .program = program};
+}
+
+DeviceCase question()
+{
+    return DeviceCase{.archive = archive_of({stored_member("README.TXT", readme)}),
+                      .from_keyboard = true,
+                      .setup = {{.path = "README.TXT", .content = to_bytes("old\n")}}};
+}
+
+class FreedosBreak : public testing::TestWithParam<BreakCase> {};
+
+TEST_P(FreedosBreak, EndsTheRun)
+{
+    const BreakCase &c = GetParam();
+    DeviceCase spec = c.run;
+    bool seen = false;
+    spec.during = [&](FreedosMachine &machine) {
+        seen = machine.wait_for_serial(c.wait_for, wait_ms);
+        if (seen)
+            type_key(machine, "ctrl-pause");
+    };
+    DeviceRun run = run_case(c.name, spec);
+    ASSERT_TRUE(seen) << "never showed " << c.wait_for << "; output:\n" << run.output;
+    ASSERT_TRUE(run.ran) << run.error << "\n" << run.output;
+    std::string before = shown(c.before_break);
+    ASSERT_GE(run.output.size(), before.size() + break_signaled.size()) << run.output;
+    EXPECT_EQ(run.output.substr(0, before.size()), before);
+    EXPECT_EQ(run.output.substr(run.output.size() - break_signaled.size()), break_signaled);
+    std::string between =
+        run.output.substr(before.size(), run.output.size() - before.size() - break_signaled.size());
+    if (c.progress_between)
+        EXPECT_EQ(between.find_first_not_of(" 0123456789%\b"), std::string::npos) << "between: " << between;
+    else
+        EXPECT_EQ(between, "");
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    fs::path left = run.c_drive / "RUN" / c.file;
+    if (c.content) {
+        EXPECT_EQ(read_text_file(left.string()), *c.content);
+    } else if (!c.partial_kept) {
+        EXPECT_FALSE(fs::exists(left)) << "a partial file was left";
+    } else {
+        ASSERT_TRUE(fs::exists(left));
+        EXPECT_LT(fs::file_size(left), big_member.size());
+        std::string kept = read_text_file(left.string());
+        EXPECT_EQ(kept, as_string(big_member).substr(0, kept.size()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FreedosBreak,
+    testing::Values(
+        BreakCase{"during_a_long_member", long_member(Program::full, {"-y"}), "Extracting",
+                  standard_processing() + "Extracting BIG.DAT  ", true, 11, "BIG.DAT"},
+        BreakCase{"during_a_long_member_kept_with_r", long_member(Program::full, {"-y", "-r"}), "Extracting",
+                  standard_processing() + "Extracting BIG.DAT  ", true, 11, "BIG.DAT", std::nullopt, true},
+        BreakCase{"during_a_question", question(), "Continue extraction? ",
+                  standard_processing() + "Continue extraction? ", false, 11, "README.TXT", "old\n"},
+        BreakCase{"compact_during_a_long_member", long_member(Program::compact, {"-y"}), "Extracting",
+                  compact_processing(standard_stamp) + "Extracting BIG.DAT, ", true, 1, "BIG.DAT"}),
+    [](const testing::TestParamInfo<BreakCase> &info) { return info.param.name; });
 
 }  // namespace

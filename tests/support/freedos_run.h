@@ -53,6 +53,8 @@ public:
     // Waits for the machine to end (killing it at the setup's deadline), then reads
     // C: (and a writable diskette in B:) back into their folders.
     bool finish(std::string &error);
+    // The image of the diskette in B: at boot (empty when none).
+    const std::string &diskette_image() const { return diskette_.path; }
     // A diskette image made from folder, for the monitor's change command.
     bool make_diskette_image(const std::string &name, const std::filesystem::path &folder, std::string &path,
                              std::string &error);
