@@ -108,3 +108,10 @@ bool decode_lz_member_with(uint8_t *window, const MemberSink &sink, bool (*symbo
     sink.progress(0);
     return symbol_loop();
 }
+
+bool decode_lz_member(uint8_t *window, const MemberSink &sink)
+{
+    begin_lz_decoding(window, sink);
+    sink.progress(0);
+    return decode_lz_symbols();
+}

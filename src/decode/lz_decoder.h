@@ -24,11 +24,9 @@ extern const MemberSink *lz_sink;
 extern uint16_t block_remaining;  // main symbols left in the current block
 
 bool decode_lz_symbols();
-// The same with the build's loop.
-inline bool decode_lz_member(uint8_t *window, const MemberSink &sink)
-{
-    return decode_lz_member_with(window, sink, decode_lz_symbols);
-}
+// The same with the build's loop, called directly (a loop passed by pointer costs
+// the 16-bit programs bytes).
+bool decode_lz_member(uint8_t *window, const MemberSink &sink);
 
 // The symbol loops: they rebuild the member in lz_window from a started bit
 // reader, flush every full window and the last partial one, and are false after a
