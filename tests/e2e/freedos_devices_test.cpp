@@ -95,9 +95,8 @@ DeviceRun run_case(const std::string &name, const DeviceCase &c)
 
 const Bytes readme = to_bytes("Hello, world\n");
 const std::string sfx_path = "C:\\RUN\\SFX.EXE";
-// How long a case waits for the program to show a text: a boot now and then takes
-// half a minute longer than its usual second.
-constexpr int wait_ms = 50000;
+// How long a case waits for the program to show a text (a boot takes about a second).
+constexpr int wait_ms = 30000;
 
 // The program's own lines (LF line ends) as a device shows them.
 std::string shown(const std::string &lines) { return with_crlf(replace_all(lines, "@SFX@", sfx_path)); }

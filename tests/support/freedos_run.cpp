@@ -118,7 +118,9 @@ bool FreedosMachine::boot(const FreedosSetup &setup, std::string &error)
                                   "-no-reboot", "-boot", "a", "-rtc", "base=localtime",
                                   "-device", "isa-debug-exit,iobase=" + std::to_string(exit_port) + ",iosize=2",
                                   "-drive", "if=floppy,index=0,format=raw,file=" + boot,
-                                  "-drive", "if=ide,index=0,format=raw,file=" + hard_disk_.path,
+                                  // SeaBIOS's IDE path now and then waits out its 32-second
+                                  // timeout; its virtio disk is the same INT 13h hard disk.
+                                  "-drive", "if=virtio,format=raw,file=" + hard_disk_.path,
                                   "-serial", "file:" + (work_ / "com1.txt").string(),
                                   "-monitor", "unix:" + socket + ",server=on,wait=off"};
     if (setup.diskette == Diskette::empty_drive) {
