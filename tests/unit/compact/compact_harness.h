@@ -3,8 +3,11 @@
 #pragma once
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "compact/compact_options.h"
 #include "compact/compact_run.h"
+#include "dos/stream.h"
 #include "archive_writer.h"
 
 namespace compact_test {
@@ -12,7 +15,7 @@ namespace compact_test {
 // The switches and the run as a new process starts them (the member file buffer kept).
 void fresh_run();
 
-// Standard input reads these lines while the object lives.
+// Standard input reads this text while the object lives.
 class TypedInput {
 public:
     explicit TypedInput(const std::string &text);
@@ -25,20 +28,7 @@ private:
 
 // What the statement prints on standard output.
 template <class Statement>
-std::string printed(Statement statement);
-
-// A file named for this process and test.
-std::string scratch_path(const std::string &name);
-void write_file(const std::string &path, const kov::Bytes &bytes);
-
-}  // namespace compact_test
-
-#include <gtest/gtest.h>
-
-#include "dos/stream.h"
-
-template <class Statement>
-std::string compact_test::printed(Statement statement)
+std::string printed(Statement statement)
 {
     stream_flush(standard_output);
     testing::internal::CaptureStdout();
@@ -46,3 +36,9 @@ std::string compact_test::printed(Statement statement)
     stream_flush(standard_output);
     return testing::internal::GetCapturedStdout();
 }
+
+// A file named for this process and test, in a folder of its own.
+std::string scratch_path(const std::string &name);
+void write_file(const std::string &path, const kov::Bytes &bytes);
+
+}  // namespace compact_test
