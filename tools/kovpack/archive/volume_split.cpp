@@ -14,7 +14,7 @@ class VolumeWriter {
 public:
     VolumeWriter(const MainHeaderSpec &main, const VolumeLayout &layout) : main_(main), layout_(layout)
     {
-        main_record_ = header_record(basic_header(main_)).size();
+        main_record_ = header_record(basic_header(main_), main_.extended_headers).size();
     }
 
     // Room for records and data left in the volume being filled.
@@ -88,7 +88,7 @@ void check_volume_layout(const MainHeaderSpec &main, const std::vector<const Mem
     size_t largest_header = 0;
     for (const MemberSpec *member : fields)
         largest_header = std::max(largest_header, record_size(part_fields(*member, 1, true)));
-    size_t main_record = header_record(basic_header(main)).size();
+    size_t main_record = header_record(basic_header(main), main.extended_headers).size();
     size_t needed = layout.first_prefix + main_record + end_marker_size + layout.reserve + largest_header + 1;
     if (layout.volume_size < needed)
         throw std::runtime_error("a volume size of " + std::to_string(layout.volume_size) +

@@ -27,7 +27,9 @@
 #include "streamed_volumes.h"
 #include "seal.h"
 #include "stub_locator.h"
+#include "unix_metadata.h"
 #include "volume_split.h"
+#include "archive/extended_records.h"
 
 namespace kov {
 
@@ -57,6 +59,11 @@ const CommandInfo create_info = {
                                    "ARCHIVE is the first, then its name ending in 01, 02, ..."},
         {'j', "threads", "N", "compress on N threads (default: one per processor); the bytes\n"
                               "do not depend on N"},
+        {0, "run", "COMMAND", "Linux self-extractors: run COMMAND after an extraction that ended well\n"
+                              "(split into words here, as a shell splits them; its first word a path\n"
+                              "inside the extraction folder)"},
+        {0, "special-modes", nullptr, "store the set-user-ID, set-group-ID and sticky bits too"},
+        {0, "strict", nullptr, "symbolic links left out (DOS stubs, plain archives) make the exit code 1"},
         {'q', "quiet", nullptr, "no progress line"},
     },
     2,
@@ -88,6 +95,12 @@ struct CreateSettings {
     bool quiet = false;
     unsigned threads = 0;  // 0: one per processor
     unsigned warnings = 0;
+    // Modes and links are stored for the Linux stubs only: DOS cannot use them, and a
+    // plain archive keeps the bytes it always had.
+    bool unix_metadata = false;
+    uint16_t mode_bits = 0777;  // 07777 with --special-modes
+    bool strict = false;
+    std::vector<std::string> run_words;
 };
 
 // The first two bytes of a stub given by -s: MZ makes it a DOS program.
@@ -104,6 +117,39 @@ bool starts_with_mz(const std::string &path)
 [[noreturn]] void fail(const std::string &message) { throw std::runtime_error(message); }
 
 void warn(const std::string &message) { std::cerr << "kovpack: warning: " << message << "\n"; }
+
+// The command a Linux self-extractor runs after extracting, as the stub will take it.
+void settle_run_command(const std::string &command, CreateSettings &settings)
+{
+    if (settings.dos_target)
+        fail("--run: the DOS self-extractors run no command after extracting");
+    if (settings.stub_path.empty())
+        fail("--run: only a Linux self-extractor runs a command (give --sfx linux or linux-compact)");
+    std::vector<std::string> words;
+    try {
+        words = split_command(command);
+    } catch (const std::runtime_error &problem) {
+        fail("--run \"" + command + "\": " + problem.what());
+    }
+    size_t bytes = 0;
+    for (const std::string &word : words)
+        bytes += word.size() + 1;
+    std::string problem;
+    if (words.empty())
+        problem = "it names no program";
+    else if (words[0][0] == '/')
+        problem = "its program must be a path inside the extraction folder, not " + words[0];
+    else if (words.size() > max_run_words)
+        problem = "more than " + std::to_string(max_run_words) + " words";
+    else if (bytes > run_command_size)
+        problem = "longer than " + std::to_string(run_command_size) + " bytes with a zero after each word";
+    for (const std::string &word : words)
+        if (word.empty() && problem.empty())
+            problem = "an empty word";
+    if (!problem.empty())
+        fail("--run \"" + command + "\": " + problem);
+    settings.run_words = words;
+}
 
 // Reads and checks every option; throws at the first that cannot be taken.
 void settle_options(const ParsedCommand &command, CreateSettings &settings)
@@ -126,6 +172,12 @@ void settle_options(const ParsedCommand &command, CreateSettings &settings)
         settings.family = family_of_stub_file(settings.stub_path);
         settings.dos_target = starts_with_mz(settings.stub_path);
     }
+    settings.unix_metadata = !settings.stub_path.empty() && !settings.dos_target;
+    settings.strict = command.has("strict");
+    if (command.has("special-modes"))
+        settings.mode_bits = 07777;
+    if (command.has("run"))
+        settle_run_command(command.value("run"), settings);
     std::string method = command.value("method", "1");
     if (method.size() != 1 || method[0] < '0' || method[0] > '3')
         fail("-m takes 0, 1, 2 or 3, not " + method);
@@ -266,6 +318,28 @@ StoredNames store_names(const std::vector<InputEntry> &entries, const CreateSett
     return out;
 }
 
+// Links the self-extractors will refuse are stored all the same (the archive keeps
+// what the folder holds), with a warning each; a target too long for the format is
+// an error.
+void check_links(const CollectedInputs &inputs, CreateSettings &settings)
+{
+    for (const InputEntry &entry : inputs.entries) {
+        if (!entry.link)
+            continue;
+        if (entry.link_target.empty() || entry.link_target.size() >= link_target_size)
+            fail(entry.source + ": a link target of " + std::to_string(entry.link_target.size()) +
+                 " bytes cannot be stored (1 to " + std::to_string(link_target_size - 1) + ")");
+        std::string relative;
+        for (const std::string &part : entry.parts)
+            relative += (relative.empty() ? "" : "/") + part;
+        if (!link_stays_inside(relative.c_str(), entry.link_target.c_str())) {
+            warn(entry.source + ": its target " + entry.link_target +
+                 " leaves the extraction folder (or is absolute): the self-extractors will refuse it");
+            ++settings.warnings;
+        }
+    }
+}
+
 bool is_text(const std::string &name, const CreateSettings &settings)
 {
     for (const std::string &suffix : settings.text_suffixes)
@@ -291,8 +365,13 @@ std::vector<StreamedEntry> list_members(const CollectedInputs &inputs, const Sto
             fields.flags |= flag_slash_separator;
         fields.stamp = entry.stamp;
         fields.file_attributes = entry.attributes;
+        if (settings.unix_metadata)
+            fields.extended_headers = {
+                unix_member_header(uint16_t(entry.mode & settings.mode_bits), entry.link ? &entry.link_target : nullptr)};
         if (entry.directory) {
             fields.file_type = type_directory;
+        } else if (entry.link) {
+            fields.file_type = type_binary;  // no data: the target is in its extended header
         } else {
             refuse_unstorable(entry.source, entry.size);
             member.source = entry.source;
@@ -331,9 +410,16 @@ Outcome create(const ParsedCommand &command)
 {
     CreateSettings settings;
     settle_options(command, settings);
-    CollectedInputs inputs = collect_inputs(settings.inputs, stamp_policy_from_environment());
+    CollectedInputs inputs = collect_inputs(settings.inputs, stamp_policy_from_environment(), settings.unix_metadata);
     for (const std::string &warning : inputs.warnings)
         warn(warning);
+    if (inputs.links_left_out > 0) {
+        std::cerr << "kovpack: " << inputs.links_left_out
+                  << " symbolic link(s) inside folders not stored: only the Linux self-extractors make them\n";
+        if (settings.strict)
+            ++settings.warnings;
+    }
+    check_links(inputs, settings);
     if (inputs.entries.empty())
         fail("nothing to store in " + settings.output);
     StoredNames names = store_names(inputs.entries, settings);
@@ -352,6 +438,8 @@ Outcome create(const ParsedCommand &command)
         total += entry.size;
     }
     main.created = main.modified = newest;
+    if (!settings.run_words.empty())
+        main.extended_headers = {run_command_header(settings.run_words)};
 
     uint64_t stub_size = 0;
     if (!settings.stub_path.empty()) {
@@ -382,7 +470,7 @@ Outcome create(const ParsedCommand &command)
             if (!settings.stub_path.empty())
                 out.append_file(settings.stub_path);
             uint64_t archive_start = out.size();
-            Bytes main_record = header_record(basic_header(main));
+            Bytes main_record = header_record(basic_header(main), main.extended_headers);
             out.write(main_record.data(), main_record.size());
             StreamSettings stream{settings.method, settings.threads};
             write_members(out, members, stream, garbling, report);

@@ -16,7 +16,7 @@ const CommandInfo list_info = {
     "list",
     "FILE",
     "Lists an archive, a self-extractor (of any stub) or a volume set.",
-    {{'v', "verbose", nullptr, "also host, attributes, ratio, flags and comments"}},
+    {{'v', "verbose", nullptr, "also host, attributes, Unix mode, link targets, ratio, flags and comments"}},
     1,
     1,
 };
@@ -43,11 +43,17 @@ Outcome list(const ParsedCommand &command)
                     stamp_text(main.created).c_str(), unsigned(main.encryption_version),
                     main.secured() ? ", secured" : "", main.more_volumes() ? ", continues in another volume" : "",
                     main.alternate_names() ? ", short and long names" : "");
+        if (verbose && !main.run_words.empty()) {
+            std::printf("command after extraction:");
+            for (const std::string &word : main.run_words)
+                std::printf(" %s", word.c_str());
+            std::printf("\n");
+        }
         if (verbose && !main.comment.empty())
             std::printf("comment:\n%s%s", main.comment.c_str(), main.comment.back() == '\n' ? "" : "\n");
         if (verbose)
-            std::printf("%-32s %10s %10s %5s %6s %4s %-8s %-19s %-8s %4s\n", "name", "original", "compressed",
-                        "ratio", "method", "type", "crc", "stamp", "host", "attr");
+            std::printf("%-32s %10s %10s %5s %6s %4s %-8s %-19s %-8s %4s %4s\n", "name", "original", "compressed",
+                        "ratio", "method", "type", "crc", "stamp", "host", "attr", "mode");
         else
             std::printf("%-32s %10s %10s %6s %4s %-8s %-19s\n", "name", "original", "compressed", "method", "type",
                         "crc", "stamp");
@@ -59,12 +65,19 @@ Outcome list(const ParsedCommand &command)
                 char attributes[5] = "    ";
                 if (dos_like_host(member.host_os))
                     attribute_string(member.file_attributes, attributes);
-                std::printf("%-32s %10lu %10lu %u.%03u %6u %4u %08lX %s %-8s %4s%s\n", member.name.c_str(),
+                // The Unix mode, or "link" with the target after the line's fields.
+                char mode[8] = "    ";
+                if (member.is_link)
+                    std::snprintf(mode, sizeof mode, "link");
+                else if (member.has_mode)
+                    std::snprintf(mode, sizeof mode, "%04o", unsigned(member.mode));
+                std::printf("%-32s %10lu %10lu %u.%03u %6u %4u %08lX %s %-8s %4s %4s%s%s%s\n", member.name.c_str(),
                             (unsigned long)member.original_size, (unsigned long)member.compressed_size,
                             unsigned(ratio / 1000), unsigned(ratio % 1000), unsigned(member.method),
                             unsigned(member.file_type), (unsigned long)member.file_crc,
-                            stamp_text(member.stamp).c_str(), host_os_name(member.host_os), attributes,
-                            member.garbled() ? " garbled" : "");
+                            stamp_text(member.stamp).c_str(), host_os_name(member.host_os), attributes, mode,
+                            member.garbled() ? " garbled" : "", member.is_link ? " -> " : "",
+                            member.link_target.c_str());
                 if (member.name != member.short_name)
                     std::printf("  short name %s\n", member.short_name.c_str());
                 if (!member.comment.empty())

@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "archive/archive_format.h"
+#include "archive/extended_records.h"
 #include "atomic_output.h"
 #include "core_reader.h"
 #include "dos/stream.h"
@@ -45,7 +46,8 @@ const CommandInfo extract_info = {
     "FILE",
     "Extracts every member below DIR, never outside it.\n"
     "Members keep their paths below DIR (default: the current folder); a damaged member is\n"
-    "reported and not kept; existing files are replaced.",
+    "reported and not kept; existing files are replaced. Stored Unix modes are given less\n"
+    "the umask; symbolic links are made last, and only those that stay inside DIR.",
     {
         {'C', "directory", "DIR", "extract below DIR (it must exist)"},
         {'g', "password", "PASSWORD", "the password of garbled members (-: ask for it)"},
@@ -56,6 +58,13 @@ const CommandInfo extract_info = {
 };
 
 namespace {
+
+unsigned process_umask()
+{
+    mode_t mask = umask(0);
+    umask(mask);
+    return unsigned(mask);
+}
 
 // What a member read or extracted came to.
 struct Tally {
@@ -85,6 +94,8 @@ struct OpenMember {
     uint64_t written = 0;
     uint32_t stamp = 0;
     uint16_t attributes = 0;
+    bool has_mode = false;
+    uint16_t mode = 0;
     ~OpenMember()
     {
         output.discard();  // the temporary goes while its folder is still open
@@ -121,6 +132,16 @@ public:
             say(nullptr, carried_->name + ": the set ends before the member does; not kept");
             carried_.reset();
             ++tally_.errors;
+        }
+        make_links();
+        for (const auto &[parts, mode] : folder_modes_) {
+            try {
+                int folder = target_.enter(parts, parts.size());
+                fchmodat(folder, ".", mode & ~process_umask(), 0);
+                ::close(folder);
+            } catch (const std::runtime_error &) {
+                // as for the stamps below
+            }
         }
         for (const auto &[parts, stamp] : folder_stamps_) {
             try {
@@ -249,8 +270,64 @@ private:
         ++tally_.members;
     }
 
+    // A link waits for the end, once it is known to stay inside the target.
+    void take_link(const MemberHeader &member)
+    {
+        archive_.skip();
+        std::string relative;
+        std::vector<std::string> parts = target_parts(member.name, relative);
+        std::string shown;
+        for (const std::string &part : parts)
+            shown += (shown.empty() ? "" : "/") + part;
+        if (parts.empty() || !link_stays_inside(shown.c_str(), member.link_target.c_str())) {
+            say(progress_.get(), member.name + ": a link to " + member.link_target +
+                                     ", which leaves the folder (or is absolute); not made");
+            ++tally_.errors;
+            return;
+        }
+        links_.push_back({member.name, parts, member.link_target});
+    }
+
+    // The links, after every file: each replaces a file or a link standing at its
+    // place, never a folder, and no link is followed on the way to it.
+    void make_links()
+    {
+        for (const PendingLink &link : links_) {
+            std::string shown;
+            for (const std::string &part : link.parts)
+                shown += (shown.empty() ? "" : "/") + part;
+            int folder = -1;
+            try {
+                folder = target_.enter(link.parts, link.parts.size() - 1);
+            } catch (const std::runtime_error &failure) {
+                say(nullptr, shown + ": " + failure.what() + "; the link " + link.name + " not made");
+                ++tally_.errors;
+                continue;
+            }
+            const char *leaf = link.parts.back().c_str();
+            struct stat existing;
+            bool made = false;
+            if (fstatat(folder, leaf, &existing, AT_SYMLINK_NOFOLLOW) != 0 ||
+                ((S_ISREG(existing.st_mode) || S_ISLNK(existing.st_mode)) && unlinkat(folder, leaf, 0) == 0))
+                made = symlinkat(link.target.c_str(), folder, leaf) == 0;
+            ::close(folder);
+            if (!made) {
+                say(nullptr, shown + ": exists and is not a file or a link, or cannot be made; the link " + link.name +
+                                 " not made");
+                ++tally_.errors;
+                continue;
+            }
+            std::printf("Linking %s -> %s  OK\n", link.name.c_str(), link.target.c_str());
+            ++tally_.members;
+        }
+    }
+
     void extract(const MemberHeader &member)
     {
+        if (member.is_link && !carried_) {
+            take_link(member);
+            return;
+        }
         std::unique_ptr<OpenMember> open = std::move(carried_);
         if (!open && !(open = start_output(member))) {
             archive_.skip();
@@ -315,6 +392,8 @@ private:
         open->parts = parts;
         open->stamp = member.stamp;
         open->attributes = member.file_attributes;
+        open->has_mode = member.has_mode;
+        open->mode = member.mode;
         bool directory = member.file_type == type_directory;
         try {
             open->folder = target_.enter(parts, directory ? parts.size() : parts.size() - 1);
@@ -349,8 +428,9 @@ private:
     {
         if (out.file != ".") {
             bool read_only = (out.attributes & 0x01) != 0 && dos_like_host(header_host_);
+            unsigned mode = out.has_mode ? out.mode & ~process_umask() : read_only ? 0444 : 0644;
             try {
-                out.output.commit(read_only ? 0444 : 0644);
+                out.output.commit(mode);
             } catch (const std::runtime_error &failure) {
                 say(progress_.get(), failure.what());
                 ++tally_.errors;
@@ -360,6 +440,8 @@ private:
         // A folder's stamp changes with every file made in it: folders are stamped last.
         if (out.file == ".")
             folder_stamps_.push_back({out.parts, out.stamp});
+        if (out.file == "." && out.has_mode)
+            folder_modes_.push_back({out.parts, out.mode});
         else
             set_stamp(out.folder, out.file, out.stamp);
         std::printf("Extracting %s  OK\n", out.name.c_str());
@@ -405,6 +487,13 @@ private:
     std::string directory_;
     CoreArchive archive_;
     TargetFolder target_;
+    struct PendingLink {
+        std::string name;
+        std::vector<std::string> parts;
+        std::string target;
+    };
+    std::vector<PendingLink> links_;
+    std::vector<std::pair<std::vector<std::string>, uint16_t>> folder_modes_;
     Tally tally_;
     std::unique_ptr<ProgressLine> progress_;
     std::unique_ptr<OpenMember> carried_;

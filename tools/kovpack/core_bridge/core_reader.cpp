@@ -8,6 +8,7 @@
 
 #include "archive/archive_search.h"
 #include "archive/current_header.h"
+#include "archive/extended_records.h"
 #include "archive/header_record.h"
 #include "crypt/envelope.h"
 #include "crypt/garble.h"
@@ -147,6 +148,9 @@ void CoreArchive::open(const std::string &path)
     uint16_t name_start = record_field8(0);
     uint16_t comment_start = uint16_t(name_start + record_text_length(name_start) + 1u);
     archive_.comment = record_text(comment_start, comment_size);
+    const char *word = current_records.run_words;
+    for (uint8_t i = 0; i < current_records.run_word_count; ++i, word += std::strlen(word) + 1)
+        archive_.run_words.push_back(word);
 }
 
 bool CoreArchive::next(MemberHeader &member)
@@ -173,6 +177,11 @@ bool CoreArchive::next(MemberHeader &member)
     member.file_crc = header.file_crc;
     member.file_attributes = header.file_attributes;
     member.extended_position = header.extended_file_position;
+    member.has_mode = current_records.has_mode;
+    member.mode = current_records.mode;
+    member.is_link = current_records.is_link;
+    if (member.is_link)
+        member.link_target = current_records.link_target;
     uint16_t name_start = header.first_header_size;
     uint16_t comment_start = uint16_t(name_start + record_text_length(name_start) + 1u);
     member.short_name = record_text(name_start, name_size);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct Stream;
 
@@ -22,6 +23,7 @@ struct ArchiveHeader {
     uint16_t encryption_version = 0;
     uint32_t envelope_position = 0;
     std::string comment;
+    std::vector<std::string> run_words;  // the Linux self-extractors' command
     bool secured() const;
     bool more_volumes() const;
     bool alternate_names() const;
@@ -44,6 +46,11 @@ struct MemberHeader {
     uint32_t file_crc = 0;
     uint16_t file_attributes = 0;
     uint32_t extended_position = 0;  // with flag 0x08
+    // From the extended headers the Linux self-extractors read.
+    bool has_mode = false;
+    uint16_t mode = 0;
+    bool is_link = false;
+    std::string link_target;
     bool garbled() const;
     bool continues() const;      // into the next volume
     bool continuation() const;   // of a member begun in an earlier volume

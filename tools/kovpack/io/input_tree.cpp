@@ -1,10 +1,12 @@
 // input_tree.cpp -- lstat-based walk: a symbolic link named on the command line is
-// followed, one met inside a folder is not stored (it could lead out of the tree or
-// round in a loop); fifos, sockets and devices are never read.
+// followed, one met inside a folder is never followed (it could lead out of the
+// tree or round in a loop): it is stored as a link or left out; fifos, sockets and
+// devices are never read.
 #include "input_tree.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -43,7 +45,10 @@ std::string child_path(const std::string &folder, const std::string &name)
 
 class Walker {
 public:
-    Walker(const StampPolicy &policy, CollectedInputs &out) : policy_(policy), out_(out) {}
+    Walker(const StampPolicy &policy, CollectedInputs &out, bool keep_links)
+        : policy_(policy), out_(out), keep_links_(keep_links)
+    {
+    }
 
     void add(const std::string &path, const std::vector<std::string> &parts, const struct stat &info)
     {
@@ -75,6 +80,12 @@ private:
         if ((info.st_mode & S_IWUSR) == 0)
             entry.attributes |= attribute_read_only;
         entry.size = entry.directory ? 0 : uint64_t(info.st_size);
+        entry.mode = uint16_t(info.st_mode & 07777);
+        if (S_ISLNK(info.st_mode)) {
+            entry.link = true;
+            entry.size = 0;
+            entry.link_target = read_link(path, info);
+        }
         out_.entries.push_back(std::move(entry));
     }
 
@@ -97,18 +108,34 @@ private:
             struct stat info;
             if (lstat(path.c_str(), &info) != 0)
                 cannot_read(path);
-            if (S_ISLNK(info.st_mode)) {
-                out_.warnings.push_back(path + ": a symbolic link inside a folder, not stored");
-                continue;
-            }
             std::vector<std::string> child = parts;
             child.push_back(name);
+            if (S_ISLNK(info.st_mode)) {
+                if (keep_links_)
+                    add_entry(path, child, info);
+                else
+                    ++out_.links_left_out;
+                continue;
+            }
             add(path, child, info);
         }
     }
 
+    static std::string read_link(const std::string &path, const struct stat &info)
+    {
+        std::string target(std::max<size_t>(size_t(info.st_size), 4096) + 1, '\0');
+        ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        if (length < 0)
+            cannot_read(path);
+        if (size_t(length) >= target.size())
+            throw std::runtime_error(path + ": the link changed while it was read");
+        target.resize(size_t(length));
+        return target;
+    }
+
     const StampPolicy &policy_;
     CollectedInputs &out_;
+    bool keep_links_;
     std::set<std::string> names_;
 };
 
@@ -136,10 +163,10 @@ uint32_t input_stamp(time_t when, const StampPolicy &policy)
     return dos_stamp_of(std::min(when, *policy.source_date_epoch), true);
 }
 
-CollectedInputs collect_inputs(const std::vector<std::string> &inputs, const StampPolicy &policy)
+CollectedInputs collect_inputs(const std::vector<std::string> &inputs, const StampPolicy &policy, bool keep_links)
 {
     CollectedInputs out;
-    Walker walker(policy, out);
+    Walker walker(policy, out, keep_links);
     for (const std::string &input : inputs) {
         struct stat info;
         if (stat(input.c_str(), &info) != 0)

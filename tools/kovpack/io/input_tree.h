@@ -29,17 +29,24 @@ struct InputEntry {
     uint32_t stamp = 0;
     uint16_t attributes = 0;
     uint64_t size = 0;
+    uint16_t mode = 0;        // the permission bits (07777)
+    bool link = false;        // a symbolic link inside a folder, kept (see collect_inputs)
+    std::string link_target;
 };
 
 struct CollectedInputs {
     std::vector<InputEntry> entries;
-    std::vector<std::string> warnings;  // entries not stored (links inside folders, devices)
+    std::vector<std::string> warnings;  // entries not stored (devices, FIFOs, sockets)
+    size_t links_left_out = 0;          // symbolic links inside folders, when not kept
 };
 
 // Collects inputs: a file as its name, a folder as its name and everything below
 // it ("." and "dir/." store the folder's content without its name). Throws
 // std::runtime_error naming the path for one that is missing or cannot be listed,
 // and for two inputs stored under the same name.
-CollectedInputs collect_inputs(const std::vector<std::string> &inputs, const StampPolicy &policy);
+// With keep_links, a symbolic link inside a folder is an entry of its own (its
+// target as it reads); without, it is counted in links_left_out.
+CollectedInputs collect_inputs(const std::vector<std::string> &inputs, const StampPolicy &policy,
+                               bool keep_links = false);
 
 }  // namespace kov

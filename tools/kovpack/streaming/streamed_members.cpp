@@ -45,7 +45,8 @@ uint32_t copy_stored(InputSegments &input, uint64_t offset, uint64_t length, Mem
 
 namespace {
 
-bool is_file(const StreamedEntry &entry) { return entry.fields.file_type != type_directory; }
+// Folders and links have no data to read.
+bool is_file(const StreamedEntry &entry) { return !entry.source.empty(); }
 
 // What the first read of a compressed member found.
 struct FirstRead {

@@ -168,7 +168,7 @@ public:
     VolumeSet(const MainHeaderSpec &main, const VolumeLayout &layout, const VolumeSettings &settings,
               const OpenVolume &open_volume)
         : main_(main), layout_(layout), settings_(settings), open_volume_(open_volume),
-          main_record_(header_record(basic_header(main)).size())
+          main_record_(header_record(basic_header(main), main.extended_headers).size())
     {
         open();
     }
@@ -189,7 +189,7 @@ public:
         if (more) {
             MainHeaderSpec continued = main_;
             continued.flags |= flag_volume;
-            Bytes record = header_record(basic_header(continued));
+            Bytes record = header_record(basic_header(continued), continued.extended_headers);
             out_->write_at(archive_start_, record.data(), record.size());
         }
         const uint8_t end[4] = {header_id_low, header_id_high, 0, 0};
@@ -208,7 +208,7 @@ private:
         if (closed_ == 0 && !settings_.stub_path.empty())
             out_->append_file(settings_.stub_path);
         archive_start_ = out_->size();
-        Bytes record = header_record(basic_header(main_));
+        Bytes record = header_record(basic_header(main_), main_.extended_headers);
         out_->write(record.data(), record.size());
         body_start_ = out_->size();
     }
@@ -252,7 +252,7 @@ public:
     {
         std::unique_ptr<InputSegments> input;
         uint64_t size = 0;
-        if (member.fields.file_type != type_directory) {
+        if (!member.source.empty()) {  // folders and links have no data
             input = std::make_unique<InputSegments>();
             input->open(member.source);
             size = input->identity().size;
