@@ -6,7 +6,9 @@
 // standard output on COM1 (a device, so that the critical-error routine's direct
 // output and the program's own come in the order they were made), its standard
 // input from a file or from the keyboard.
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <functional>
 #include <optional>
 
@@ -320,5 +322,90 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"compact_during_a_long_member", long_member(Program::compact, {"-y"}), "Extracting",
                   compact_processing(standard_stamp) + "Extracting BIG.DAT, ", true, 1, "BIG.DAT"}),
     [](const testing::TestParamInfo<BreakCase> &info) { return info.param.name; });
+
+// A set made by kovpack --volume-size 1440K, each volume on its own diskette, started
+// from B: and answered from the keyboard; each next diskette goes in through the
+// monitor's change. An empty diskette put in first is refused ("Can't open") and the
+// question comes again.
+TEST(FreedosDisketteSet, InstallsBySwappingDiskettes)
+{
+    fs::path base = fs::path(E2E_WORK_DIR) / "freedos-devices" / "diskette_set";
+    std::error_code ignored;
+    fs::remove_all(base, ignored);
+    fs::path source = base / "SOURCE", set = base / "SET", c_drive = base / "C";
+    const Bytes data = noise(2200 * 1024), notes = to_bytes("notes\n");
+    fs::create_directories(source / "IN");
+    write_binary_file((source / "IN" / "DATA.BIN").string(), as_string(data));
+    write_binary_file((source / "IN" / "NOTES.TXT").string(), as_string(notes));
+    fs::create_directories(set);
+    fs::create_directories(c_drive);
+    RunResult made = run_program(KOVPACK, {"create", "--volume-size", "1440K", "--sfx", "dos", "../../SET/SETUP.EXE",
+                                           "DATA.BIN", "NOTES.TXT"},
+                                 (source / "IN").string(), "");
+    ASSERT_EQ(made.exit_code, 0) << made.error_output;
+    std::vector<std::string> volumes = {"SETUP.EXE", "SETUP.E01"};
+    ASSERT_TRUE(fs::exists(set / "SETUP.E01"));
+    ASSERT_FALSE(fs::exists(set / "SETUP.E02"));
+
+    FreedosMachine machine(base / "machine");
+    std::vector<std::string> images;
+    for (size_t i = 0; i < volumes.size(); ++i) {
+        fs::path disk = base / ("DISK" + std::to_string(i + 1));
+        fs::create_directories(disk);
+        fs::copy_file(set / volumes[i], disk / volumes[i]);
+        std::string image, error;
+        ASSERT_TRUE(machine.make_diskette_image("DISK" + std::to_string(i + 1) + ".IMG", disk, image, error)) << error;
+        images.push_back(image);
+    }
+    std::string blank, error;
+    fs::create_directories(base / "BLANK");
+    ASSERT_TRUE(machine.make_diskette_image("BLANK.IMG", base / "BLANK", blank, error)) << error;
+    fs::path first = base / "DISK1";
+    FreedosSetup setup{.hard_disk = c_drive,
+                       .autoexec = "C:\nB:\nSETUP.EXE C:\\ > COM1\n" + exit_chain(),
+                       .diskette = Diskette::inserted,
+                       .diskette_folder = first};
+    ASSERT_TRUE(machine.boot(setup, error)) << error;
+    // Each step: wait until the question has been shown that many times, then put a
+    // diskette in (when one is named) and answer Y.
+    const std::string next = "Insert diskette with next volume (2).  Enter \"Y\" when ready: ";
+    struct Step {
+        std::string question;
+        size_t times;
+        std::string diskette;
+    };
+    std::vector<Step> steps = {{"Continue extraction? ", 1, ""}, {next, 1, blank}, {next, 2, images[1]}};
+    size_t done = 0;
+    for (const Step &step : steps) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+        size_t shown_times = 0;
+        while (shown_times < step.times && std::chrono::steady_clock::now() < deadline) {
+            std::string so_far = machine.serial_output();
+            shown_times = 0;
+            for (size_t at = so_far.find(step.question); at != std::string::npos; at = so_far.find(step.question, at + 1))
+                ++shown_times;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (shown_times < step.times)
+            break;
+        if (!step.diskette.empty()) {
+            machine.monitor("change floppy1 " + step.diskette + " raw");
+            // SeaBIOS reports no change line: DOS takes a diskette it read in the last
+            // two seconds to be the same one, and a person takes longer to swap it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        }
+        type_key(machine, "y");
+        type_key(machine, "ret");
+        ++done;
+    }
+    bool ran = machine.finish(error);
+    std::string output = machine.serial_output();
+    ASSERT_EQ(done, steps.size()) << output;
+    ASSERT_TRUE(ran) << error << "\n" << output;
+    EXPECT_NE(output.find("Can't open B:\\SETUP.E01\r\n\a"), std::string::npos) << output;
+    EXPECT_EQ(read_text_file((c_drive / "DATA.BIN").string()), as_string(data)) << output;
+    EXPECT_EQ(read_text_file((c_drive / "NOTES.TXT").string()), as_string(notes));
+    EXPECT_TRUE(read_text_file((c_drive / "E1").string()).empty()) << "exit code not 0:\n" << output;
+}
 
 }  // namespace
