@@ -300,3 +300,64 @@ INSTANTIATE_TEST_SUITE_P(Shipped, EmptyRoot,
                          root_case_name);
 
 }  // namespace
+
+namespace {
+
+// An installer as a user ships one: packed from a folder by kovpack with its modes,
+// relative links and a command, installed with --target in the empty root. The
+// command is a static program of the folder (an empty root has no shell).
+TEST(EmptyRootInstaller, KeepsModesAndLinksAndRunsItsCommand)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a chroot needs root";
+    fs::path work = fs::path(E2E_WORK_DIR) / "empty_root" / "installer";
+    fs::path root = work / "root";
+    fs::path streams = work / "streams";
+    ASSERT_TRUE(proc_unmounted(root));
+    fs::remove_all(work);
+    fs::create_directories(root / "proc");
+    fs::create_directories(streams);
+    fs::path app = work / "app";
+    fs::create_directories(app / "bin");
+    fs::create_directories(app / "share");
+    fs::copy_file(KOVSFX_HOST, app / "bin" / "tool");
+    chmod((app / "bin" / "tool").c_str(), 0755);
+    write_binary_file((app / "share" / "setup.sh").string(), "#!/bin/sh\n");
+    chmod((app / "share" / "setup.sh").c_str(), 0750);
+    write_binary_file((app / "share" / "fixed.txt").string(), "fixed\n");
+    chmod((app / "share" / "fixed.txt").c_str(), 0444);
+    fs::create_symlink("../bin/tool", app / "share" / "tool");
+    fs::create_directory_symlink("share", app / "doc");
+
+    RunResult packed = run_program(KOVPACK, {"create", "-q", "--sfx", "linux", "--run", "./bin/tool --version",
+                                             (root / "SFX.EXE").string(), "app/."},
+                                   work.string(), "");
+    ASSERT_EQ(packed.exit_code, 0) << packed.error_output;
+
+    RootRun run = run_in_root(root, streams, {"-y", "--target", "/opt/app"});
+    if (run.stopped && run.stopped->step != Step::exec)
+        GTEST_SKIP() << step_names[int(run.stopped->step)] << " is not available here: "
+                     << std::strerror(run.stopped->error);
+    ASSERT_FALSE(run.stopped) << std::strerror(run.stopped->error);
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.output;
+    const std::string ending = "Running ./bin/tool --version\nKOVSFX 2.50a\n";
+    ASSERT_GE(run.result.output.size(), ending.size()) << run.result.output;
+    EXPECT_EQ(run.result.output.substr(run.result.output.size() - ending.size()), ending) << run.result.output;
+    EXPECT_NE(run.result.output.find("Linking doc"), std::string::npos) << run.result.output;
+
+    fs::path installed = root / "opt" / "app";
+    mode_t mask = umask(0);
+    umask(mask);
+    auto mode_of = [](const fs::path &path) {
+        struct stat info;
+        return lstat(path.c_str(), &info) == 0 ? unsigned(info.st_mode & 07777) : 0xFFFFu;
+    };
+    EXPECT_EQ(mode_of(installed / "bin" / "tool"), 0755u & ~mask);
+    EXPECT_EQ(mode_of(installed / "share" / "setup.sh"), 0750u & ~mask);
+    EXPECT_EQ(mode_of(installed / "share" / "fixed.txt"), 0444u & ~mask);
+    EXPECT_EQ(fs::read_symlink(installed / "share" / "tool"), "../bin/tool");
+    EXPECT_EQ(fs::read_symlink(installed / "doc"), "share");
+    EXPECT_TRUE(proc_unmounted(root));
+}
+
+}  // namespace

@@ -70,3 +70,48 @@ TEST(KovpackDos, SelfExtractorsMadeWithSfxRunInDosbox)
 }
 
 }  // namespace
+
+namespace {
+
+// An installer made for the Linux stub (modes, a link, a command in its extended
+// headers), its archive put behind KOVSFXV.EXE: DOS extracts it as before, the
+// link as an empty file, and runs nothing.
+TEST(KovpackDos, LinuxInstallerArchiveBehindTheDosStub)
+{
+    fs::path root = fs::path(E2E_WORK_DIR) / "kovpack-dos-linux";
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    fs::path source = root / "SOURCE";
+    write(source / "IN" / "README.TXT", "read me\n");
+    write(source / "IN" / "BIN" / "TOOL.SH", "#!/bin/sh\n");
+    fs::permissions(source / "IN" / "BIN" / "TOOL.SH", fs::perms(0755));
+    fs::create_directory_symlink("BIN", source / "IN" / "CUR");
+    fs::create_directories(root / "FULL");
+    auto kovpack = [&](const std::vector<std::string> &args) {
+        return e2e::run_program(KOVPACK, args, source.string(), "");
+    };
+    e2e::RunResult for_linux = kovpack({"create", "-q", "--sfx", "linux", "--run", "./IN/BIN/TOOL.SH", "../setup", "IN"});
+    ASSERT_EQ(for_linux.exit_code, 0) << for_linux.error_output;
+    fs::path host = fs::path(KOVPACK).parent_path();
+    std::string sfx = e2e::read_text_file((root / "setup").string());
+    size_t stub_size = fs::file_size(host / "kovsfxv");
+    ASSERT_GT(sfx.size(), stub_size);
+    e2e::write_binary_file((root / "ARCHIVE.KOV").string(), sfx.substr(stub_size));
+    e2e::RunResult joined = kovpack({"join", (host.parent_path() / "dos" / "KOVSFXV.EXE").string(), "../ARCHIVE.KOV",
+                                     "../FULL/SETUP.EXE"});
+    ASSERT_EQ(joined.exit_code, 0) << joined.error_output;
+
+    std::string error;
+    std::vector<e2e::DosResult> results =
+        e2e::run_dosbox_session(fs::canonical(root).string(), {{"\\FULL", "SETUP.EXE", {"-y", "OUT\\"}, ""}}, 120, error);
+    ASSERT_EQ(results.size(), 1u) << error;
+    ASSERT_TRUE(results[0].finished) << error;
+    EXPECT_EQ(results[0].exit_code, 0) << results[0].output;
+    EXPECT_EQ(results[0].output.find("Running"), std::string::npos) << results[0].output;
+    EXPECT_EQ(e2e::read_text_file((root / "FULL" / "OUT" / "IN" / "README.TXT").string()), "read me\n");
+    EXPECT_EQ(e2e::read_text_file((root / "FULL" / "OUT" / "IN" / "BIN" / "TOOL.SH").string()), "#!/bin/sh\n");
+    ASSERT_TRUE(fs::is_regular_file(root / "FULL" / "OUT" / "IN" / "CUR")) << results[0].output;
+    EXPECT_EQ(fs::file_size(root / "FULL" / "OUT" / "IN" / "CUR"), 0u);
+}
+
+}  // namespace
