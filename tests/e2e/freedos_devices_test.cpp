@@ -323,6 +323,87 @@ INSTANTIATE_TEST_SUITE_P(
                   compact_processing(standard_stamp) + "Extracting BIG.DAT, ", true, 1, "BIG.DAT"}),
     [](const testing::TestParamInfo<BreakCase> &info) { return info.param.name; });
 
+// One answer typed at the keyboard once COM1 has shown the question that many times,
+// after a monitor command (changing the diskette) when one is given.
+struct Step {
+    std::string question;
+    size_t times;
+    std::string monitor_command;
+    std::string answer;  // typed, then Enter
+};
+
+// The steps done, in order, until one's question does not come.
+size_t follow_steps(FreedosMachine &machine, const std::vector<Step> &steps)
+{
+    size_t done = 0;
+    for (const Step &step : steps) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+        size_t shown_times = 0;
+        while (shown_times < step.times && std::chrono::steady_clock::now() < deadline) {
+            std::string so_far = machine.serial_output();
+            shown_times = 0;
+            for (size_t at = so_far.find(step.question); at != std::string::npos; at = so_far.find(step.question, at + 1))
+                ++shown_times;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (shown_times < step.times)
+            break;
+        if (!step.monitor_command.empty()) {
+            machine.monitor(step.monitor_command);
+            // SeaBIOS reports no change line: DOS takes a diskette it read in the last
+            // two seconds to be the same one, and a person takes longer to swap it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        }
+        for (char key : step.answer)
+            type_key(machine, std::string(1, key));
+        type_key(machine, "ret");
+        ++done;
+    }
+    return done;
+}
+
+// The diskette holding the archive is taken out while a member is extracted from it:
+// Q to the critical error ends the run as Ctrl-Break does and deletes the member's
+// partly written file.
+TEST(FreedosCriticalErrorDuringAMember, QuitDeletesThePartialFile)
+{
+    fs::path base = fs::path(E2E_WORK_DIR) / "freedos-devices" / "medium_taken_out";
+    std::error_code ignored;
+    fs::remove_all(base, ignored);
+    fs::path diskette = base / "B", c_drive = base / "C";
+    Scenario s{.name = "medium_taken_out", .archive = archive_of({stored_member("BIG.DAT", noise(1 << 20))})};
+    prepare_work_folder(s, diskette, read_text_file(KOVSFXV_DOS), FileRules{.on_disk = [](const std::string &p) {
+                            return fs::path(p);
+                        }});
+    fs::create_directories(c_drive);
+    write_binary_file((c_drive / "BIG.DAT").string(), "old\r\n");
+    FreedosMachine machine(base / "machine");
+    FreedosSetup setup{.hard_disk = c_drive,
+                       .autoexec = "C:\nB:\nSFX.EXE C:\\ > COM1\n" + exit_chain(),
+                       .diskette = Diskette::inserted,
+                       .diskette_folder = diskette};
+    std::string error;
+    ASSERT_TRUE(machine.boot(setup, error)) << error;
+    // Once it asks before overwriting the old BIG.DAT, its data is still to be read.
+    std::vector<Step> steps = {{"Continue extraction? ", 1, "", "y"},
+                               {"Overwrite? ", 1, "eject -f floppy1", "y"}};
+    size_t done = follow_steps(machine, steps);
+    bool asked = done == steps.size() && machine.wait_for_serial("OK to retry (y/n)? ", wait_ms);
+    if (asked)
+        type_key(machine, "q");
+    bool ran = machine.finish(error);
+    std::string output = machine.serial_output();
+    ASSERT_TRUE(asked) << output;
+    ASSERT_TRUE(ran) << error << "\n" << output;
+    EXPECT_NE(output.find("Extracting BIG.DAT"), std::string::npos) << output;
+    std::string tail = critical(empty_drive, "q") + break_signaled;
+    ASSERT_GE(output.size(), tail.size());
+    EXPECT_EQ(output.substr(output.size() - tail.size()), tail) << output;
+    EXPECT_FALSE(fs::exists(c_drive / "BIG.DAT")) << "the partial file was left";
+    EXPECT_FALSE(read_text_file((c_drive / "E11").string()).empty()) << "exit code not 11";
+    EXPECT_TRUE(read_text_file((c_drive / "E12").string()).empty()) << "exit code above 11";
+}
+
 // A set made by kovpack --volume-size 1440K, each volume on its own diskette, started
 // from B: and answered from the keyboard; each next diskette goes in through the
 // monitor's change. An empty diskette put in first is refused ("Can't open") and the
@@ -366,38 +447,10 @@ TEST(FreedosDisketteSet, InstallsBySwappingDiskettes)
                        .diskette = Diskette::inserted,
                        .diskette_folder = first};
     ASSERT_TRUE(machine.boot(setup, error)) << error;
-    // Each step: wait until the question has been shown that many times, then put a
-    // diskette in (when one is named) and answer Y.
     const std::string next = "Insert diskette with next volume (2).  Enter \"Y\" when ready: ";
-    struct Step {
-        std::string question;
-        size_t times;
-        std::string diskette;
-    };
-    std::vector<Step> steps = {{"Continue extraction? ", 1, ""}, {next, 1, blank}, {next, 2, images[1]}};
-    size_t done = 0;
-    for (const Step &step : steps) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
-        size_t shown_times = 0;
-        while (shown_times < step.times && std::chrono::steady_clock::now() < deadline) {
-            std::string so_far = machine.serial_output();
-            shown_times = 0;
-            for (size_t at = so_far.find(step.question); at != std::string::npos; at = so_far.find(step.question, at + 1))
-                ++shown_times;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (shown_times < step.times)
-            break;
-        if (!step.diskette.empty()) {
-            machine.monitor("change floppy1 " + step.diskette + " raw");
-            // SeaBIOS reports no change line: DOS takes a diskette it read in the last
-            // two seconds to be the same one, and a person takes longer to swap it.
-            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-        }
-        type_key(machine, "y");
-        type_key(machine, "ret");
-        ++done;
-    }
+    std::vector<Step> steps = {{"Continue extraction? ", 1, "", "y"}, {next, 1, "change floppy1 " + blank + " raw", "y"},
+                               {next, 2, "change floppy1 " + images[1] + " raw", "y"}};
+    size_t done = follow_steps(machine, steps);
     bool ran = machine.finish(error);
     std::string output = machine.serial_output();
     ASSERT_EQ(done, steps.size()) << output;
