@@ -25,6 +25,7 @@
 #include "archive_writer.h"
 #include "fixtures.h"
 #include "host_run.h"
+#include "unix_records.h"
 
 namespace fs = std::filesystem;
 using namespace e2e;
@@ -98,6 +99,14 @@ MemberSpec with_crc(MemberSpec m, uint32_t crc)
 MemberSpec read_only(MemberSpec m)
 {
     m.file_attributes = 0x21;
+    return m;
+}
+
+// A symbolic link as the archive carries it for the Linux stubs.
+MemberSpec archive_link(const std::string &name, const std::string &target)
+{
+    MemberSpec m = stored_member(name, {});
+    m.extended_headers = {kov_records::extended_header({kov_records::link_record(target)})};
     return m;
 }
 
@@ -177,6 +186,12 @@ std::vector<HostileCase> hostile_cases()
         {"device_node",
          [](const Sandbox &s) { ASSERT_EQ(mknod((s.run / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0); },
          {stored_member("null", member_bytes)}, "null", After::refused, refused_line + "null", true},
+        // The archive's links: one replaces a link found at its name (never writing
+        // through it); one below a found link to a folder is not made.
+        {"archive_link_over_a_found_link", link("../outside/victim", "cur"), {archive_link("cur", "v1")}, "cur",
+         After::link_kept, "Linking cur"},
+        {"archive_link_below_a_found_link", link("../outside/od", "dir"), {archive_link("dir\\x", "y")}, "dir",
+         After::link_kept, "Can't make link dir\\x"},
         {"device_names", [](const Sandbox &) {},
          {stored_member("aux.c", member_bytes), stored_member("sub\\nul.txt", member_bytes),
           stored_member("prn", member_bytes)},

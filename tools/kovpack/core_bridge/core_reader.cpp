@@ -159,8 +159,9 @@ bool CoreArchive::next(MemberHeader &member)
     if (status == RecordStatus::end_marker)
         return false;
     if (status != RecordStatus::record || !skip_extended_headers(stream_))
-        throw std::runtime_error(status == RecordStatus::record ? "the file ends inside a header record"
-                                                                : read_status_problem(status));
+        throw std::runtime_error(status == RecordStatus::record
+                                     ? "the file ends inside a header record, or its extended headers are damaged"
+                                     : read_status_problem(status));
     read_fixed_fields(header);
     header.has_extended_position = (header.flags & flag_extended_position) ? 1 : 0;
     header.extended_file_position = header.has_extended_position ? record_field32(30) : 0;
