@@ -107,7 +107,7 @@ bool build_output_path()
 int refuse_output()
 {
     run.current_target[0] = '\0';
-    print("Can't open %?s", output_path);
+    print("Can't open %?s", shown_target(output_path, run.target_directory));
     print_char('\n');
     skip_member();
     count_error();
@@ -173,10 +173,11 @@ void decode_and_check()
 
 int check_existing_file(const char *path)
 {
+    const char *shown = shown_target(path, run.target_directory);
     FileInfo existing;
     if (get_file_info(path, existing) != 0) {
         if (switch_set(freshen)) {
-            print("%?-12s does not exist, ", path);
+            print("%?-12s does not exist, ", shown);
             return 1;
         }
         create_member_directories(path, header.file_type);
@@ -185,17 +186,17 @@ int check_existing_file(const char *path)
     // The file's stamp as opening it would give it: a directory has none.
     uint32_t disk_stamp = existing.kind == type_directory ? 0 : existing.stamp;
     if (switch_set(only_new)) {
-        print("%?-12s exists, ", path);
+        print("%?-12s exists, ", shown);
         return 1;
     }
     bool not_newer = header.stamp <= disk_stamp;
     if (!switch_set(skip_time_check) && (switch_set(freshen) || switch_set(update)) && not_newer) {
-        print("%?-12s is same or newer, ", path);
+        print("%?-12s is same or newer, ", shown);
         return 1;
     }
     if (switch_set(assume_yes) || switch_set(overwrite))
         return 0;
-    print(not_newer ? "%?-12s is same or newer, " : "%?-12s exists, ", path);
+    print(not_newer ? "%?-12s is same or newer, " : "%?-12s exists, ", shown);
     print_text("Overwrite? ");
     return ask_yes_no_quit() ? 0 : 1;
 }

@@ -60,7 +60,7 @@ bool build_target()
 // Returns true when a new target waits in target_path.
 bool handle_open_failure()
 {
-    print_name("Can't open %s", invalid_name ? name_buffer : target_path);
+    print_name("Can't open %s", invalid_name ? name_buffer : shown_target(target_path, options.target_directory));
     invalid_name = false;  // a new name typed by the user is shown as typed
     print_char('\n');
     if (options.assume_yes || options.yes_new_name) {

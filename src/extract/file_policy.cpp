@@ -7,6 +7,7 @@
 #include "console/query.h"
 #include "dos/file_services.h"
 #include "dos/format.h"
+#include "dos/linux_options.h"
 #include "dos/text.h"
 #include "extract/display_name.h"
 #include "extract/extract_member.h"
@@ -29,6 +30,10 @@ void print_comparison(const FileInfo &disk)
     format_stamp(disk.stamp, disk_stamp);
     print("KOV %10ld %s, DISK %10ld %s\n", header.original_size, member_stamp + 2, (int32_t)disk.size, disk_stamp + 2);
 }
+
+// A target path as the member's line shows it (on Linux with '/' when the target
+// folder was given so).
+const char *shown_path(const char *path) { return shown_target(display_name(path), options.target_directory); }
 
 int ask(const char *prompt) { return query_user(true, prompt) ? policy_extract : policy_declined; }
 
@@ -58,17 +63,17 @@ int make_directories(const char *path, bool assume, uint8_t file_type)
             int32_t attributes = get_attributes(prefix);
             if (attributes < 0) {
                 if (!asked) {
-                    print("%s, Create this directory? ", display_name(path));
+                    print("%s, Create this directory? ", shown_path(path));
                     asked = query_user(true, nullptr) != 0;
                     if (!asked)
                         return 1;
                 }
                 if (make_dir(prefix) != 0) {
-                    print_name("Can't make directory %s\n", prefix);
+                    print_name("Can't make directory %s\n", shown_target(prefix, options.target_directory));
                     return 1;
                 }
             } else if ((attributes & attribute_directory) == 0) {
-                print_name("Can't make directory %s\n", prefix);
+                print_name("Can't make directory %s\n", shown_target(prefix, options.target_directory));
                 return 1;
             }
         }
@@ -83,7 +88,7 @@ int existing_file_policy(const char *target)
     uint32_t member_stamp = header.stamp;
     if (!file_exists(target)) {
         if (options.freshen || continuation) {
-            print("%s does not exist, ", display_name(target));
+            print("%s does not exist, ", shown_path(target));
             return policy_skip;
         }
         make_directories(target, options.assume_yes != 0, header.file_type);
@@ -91,11 +96,11 @@ int existing_file_policy(const char *target)
     }
     FileInfo disk;
     if (get_file_info(target, disk) != 0) {
-        print_name("Can't open %s", target);
+        print_name("Can't open %s", shown_target(target, options.target_directory));
         print_text(", ");
         return policy_skip_error;
     }
-    const char *shown = display_name(target);
+    const char *shown = shown_path(target);
     if (options.only_new) {
         print("%s exists, ", shown);
         return policy_skip;
@@ -121,7 +126,7 @@ int existing_file_policy(const char *target)
     if (options.yes_overwrite)
         return policy_extract;
     print_comparison(disk);
-    print(member_stamp <= disk.stamp ? "%s is same or newer, " : "%s exists, ", display_name(target));
+    print(member_stamp <= disk.stamp ? "%s is same or newer, " : "%s exists, ", shown_path(target));
     return ask("Overwrite? ");
 }
 

@@ -87,6 +87,26 @@ void add_long_options(std::vector<Scenario> &list)
                          .files = {{.path = "out/new/README.TXT", .content = readme}},
                          .program = Program::compact,
                          .exact_tree = true}));
+    // The existing-file messages show the target the same way.
+    list.push_back(host({.name = "linux_target_in_messages",
+                         .archive = archive,
+                         .args = {"-y", "-n", "--target", "out"},
+                         .output = standard_processing() + "out/DOCS/NOTES.TXT         exists, Skipped DOCS\\NOTES.TXT\n" +
+                                   "out/README.TXT exists, Skipped README.TXT\n    0 file(s)\n\nFound     1 error(s)!\n",
+                         .exit_code = 1,
+                         .setup = {{.path = "out/DOCS/NOTES.TXT", .content = to_bytes("old")},
+                                   {.path = "out/README.TXT", .content = to_bytes("old")}},
+                         .files = {{.path = "out/README.TXT", .content = to_bytes("old")}},
+                         .exact_tree = true}));
+    list.push_back(host({.name = "compact_linux_target_in_messages",
+                         .archive = archive,
+                         .args = {"-yn", "--target", "out", "README.TXT"},
+                         .output = compact_processing(standard_stamp) + "out/README.TXT exists, Skipped README.TXT\n" +
+                                   "     0 file(s)\n",
+                         .setup = {{.path = "out/README.TXT", .content = to_bytes("old")}},
+                         .files = {{.path = "out/README.TXT", .content = to_bytes("old")}},
+                         .program = Program::compact,
+                         .exact_tree = true}));
     // --list and --check are -l and -t, --quiet is -i; a listing makes no folder.
     list.push_back(host({.name = "linux_check_quiet",
                          .archive = archive,
