@@ -15,8 +15,7 @@ using kov::to_bytes;
 namespace {
 
 const Bytes readme = to_bytes("read me\n");
-// Writes its arguments and its folder's listing to RAN.TXT, and exits with its
-// first argument.
+// Writes its arguments to RAN.TXT and exits with its first argument.
 const Bytes install_script = to_bytes("#!/bin/sh\necho \"$@\" > RAN.TXT\nexit \"$1\"\n");
 
 MemberSpec executable(const std::string &name, const Bytes &content)
@@ -48,16 +47,6 @@ Scenario host(Scenario s)
     s.target = Target::host_only;
     return s;
 }
-
-const std::string linux_help = "\nLinux options:\n"
-                               "  --help          this text\n"
-                               "  --version       the version\n"
-                               "  --target DIR    extract below DIR, making it if needed\n"
-                               "  --list          list the contents\n"
-                               "  --check         test the contents\n"
-                               "  --quiet         no progress indicator\n"
-                               "  --noexec        extract only: the archive's command is not run\n"
-                               "  -- ARGS...      arguments for the archive's command\n";
 
 void add_long_options(std::vector<Scenario> &list)
 {
