@@ -176,6 +176,20 @@ TEST_F(KovpackUnix, CommandsThatCannotBeStored)
         << created.error_output;
 }
 
+TEST_F(KovpackUnix, SpecialBitsOnlyWhenAskedFor)
+{
+    write(folder_ / "app" / "suid", "x\n", 0755);
+    chmod((folder_ / "app" / "suid").c_str(), 04755);
+    for (const auto &[option, shown] : {std::pair<std::string, std::string>{"-q", " 0755\n"}, {"--special-modes", " 4755\n"}}) {
+        RunResult created = kovpack({"create", "-q", option, "--sfx", "linux", "setup", "app"});
+        ASSERT_EQ(created.exit_code, 0) << created.error_output;
+        RunResult listed = kovpack({"list", "-v", "setup"});
+        size_t line = listed.output.find("app\\suid ");
+        ASSERT_NE(line, std::string::npos) << listed.output;
+        EXPECT_EQ(listed.output.substr(listed.output.find('\n', line) - 5, 6), shown) << option << "\n" << listed.output;
+    }
+}
+
 // The hostile links of the Linux stub's table, through kovpack extract.
 MemberSpec link_member(const std::string &name, const std::string &target)
 {
