@@ -48,6 +48,7 @@ struct DeviceCase {
     int timeout_seconds = 60;
     std::vector<SetupFile> setup;  // beside SFX.EXE
     Program program = Program::full;
+    std::string dos_version;  // what DOS reports, when not its own 7.10
 };
 
 std::string exit_chain()
@@ -79,6 +80,7 @@ DeviceRun run_case(const std::string &name, const DeviceCase &c)
     FreedosMachine machine(base / "machine");
     FreedosSetup setup{.hard_disk = run.c_drive,
                        .autoexec = "C:\nCD \\RUN\n" + command + exit_chain(),
+                       .dos_version = c.dos_version,
                        .diskette = c.diskette,
                        .diskette_folder = run.b_drive,
                        .timeout_seconds = c.timeout_seconds};
@@ -104,12 +106,13 @@ constexpr int wait_ms = 30000;
 std::string shown(const std::string &lines) { return with_crlf(replace_all(lines, "@SFX@", sfx_path)); }
 
 // README.TXT extracted to B:\ under -y.
-DeviceCase to_diskette(Diskette diskette, const std::string &input)
+DeviceCase to_diskette(Diskette diskette, const std::string &input, const std::string &dos_version = "")
 {
     return DeviceCase{.archive = archive_of({stored_member("README.TXT", readme)}),
                       .args = {"-y", "B:\\"},
                       .input = input,
-                      .diskette = diskette};
+                      .diskette = diskette,
+                      .dos_version = dos_version};
 }
 
 // The critical-error routine's own text: CR LF as it is written, the answer echoed.
@@ -163,7 +166,13 @@ INSTANTIATE_TEST_SUITE_P(
         AnsweredCase{"write_protected_quit", to_diskette(Diskette::write_protected, "q\n"),
                      critical(write_protected, "q") + break_signaled, 11},
         AnsweredCase{"write_protected_no", to_diskette(Diskette::write_protected, "n\n"),
-                     critical(write_protected, "n") + cannot_open, 1}),
+                     critical(write_protected, "n") + cannot_open, 1},
+        AnsweredCase{"write_protected_no_on_dos_3_10", to_diskette(Diskette::write_protected, "n\n", "3.10"),
+                     critical(write_protected, "n") + cannot_open, 1},
+        // Fail exists from DOS 3.1 on (FreeDOS told VERSION=3.00 hangs once it has
+        // aborted a program, so the answers before 3.1 are left to the unit tests).
+        AnsweredCase{"write_protected_quit_on_dos_3_10", to_diskette(Diskette::write_protected, "q\n", "3.10"),
+                     critical(write_protected, "q") + break_signaled, 11}),
     [](const testing::TestParamInfo<AnsweredCase> &info) { return info.param.name; });
 
 // A key typed on the machine's keyboard.

@@ -109,6 +109,17 @@ bool FreedosMachine::boot(const FreedosSetup &setup, std::string &error)
                    (work_ / "QEXIT.COM").string(), "::/"},
                   (work_ / "boot.log").string(), error))
         return false;
+    if (!setup.dos_version.empty()) {
+        // The kernel's VERSION= line sets what 30h reports.
+        std::string config = (work_ / "CONFIG.SYS").string();
+        if (!run_tool({mtools_program("mcopy"), "-o", "-i", boot, "::/CONFIG.SYS", config}, (work_ / "boot.log").string(),
+                      error))
+            return false;
+        write_binary_file(config, read_text_file(config) + "VERSION=" + setup.dos_version + "\r\n");
+        if (!run_tool({mtools_program("mcopy"), "-o", "-i", boot, config, "::/CONFIG.SYS"}, (work_ / "boot.log").string(),
+                      error))
+            return false;
+    }
     if (!make_hard_disk((work_ / "c.img").string(), setup.hard_disk, hard_disk_, error))
         return false;
 

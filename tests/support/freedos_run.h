@@ -30,6 +30,7 @@ enum class Diskette { none, inserted, write_protected, empty_drive };
 struct FreedosSetup {
     std::filesystem::path hard_disk;  // the folder that is C:
     std::string autoexec;             // the lines the boot runs (LF line ends)
+    std::string dos_version;          // the version DOS reports ("3.00"); empty: its own (7.10)
     Diskette diskette = Diskette::none;
     std::filesystem::path diskette_folder;  // the diskette's tree (B:), when one is inserted
     int timeout_seconds = 60;
