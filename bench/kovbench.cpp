@@ -5,7 +5,10 @@
 //
 // The corpus is every regular file under the text folders, in sorted order, and the
 // listed binaries; all come with the packages the build installs, so a fresh machine
-// has the same files. Each file is one member, as an archive would hold it.
+// has the same files (the folders' versions are those of its compiler and CMake; the
+// results name them). Each file is one member, as an archive would hold it.
+//
+// libdeflate is the release the build takes from the anchors folder, linked statically.
 //
 // The machine is shared: a comparison runs ours and theirs in turn several times
 // (each pair in the other order than the last) and gives the best speed of each and
@@ -55,7 +58,11 @@ using kov::Bytes;
 
 namespace {
 
-const char *const text_roots[] = {"/usr/include/c++/12", "/usr/share/cmake-3.25/Modules"};
+// The text folders: the newest C++ library headers and CMake modules the machine has
+// (folders named by version: /usr/include/c++/N, /usr/share/cmake-X.Y/Modules).
+const char *const text_parents[] = {"/usr/include/c++", "/usr/share"};
+const char *const text_prefixes[] = {"", "cmake-"};
+const char *const text_suffixes[] = {"", "/Modules"};
 const char *const binaries[] = {"/usr/bin/cmake", "/usr/lib/x86_64-linux-gnu/libstdc++.so.6"};
 constexpr int repeats = 3;  // best of, for one program's figures
 constexpr int pairs = 7;    // runs of each side in a comparison
@@ -66,6 +73,7 @@ struct Corpus {
     // their paths tell apart) and the binaries.
     std::vector<std::string> inputs;
     std::vector<Bytes> files;
+    std::vector<std::string> roots;  // the text folders used
     uint64_t bytes = 0;
     uint64_t text_bytes = 0;
 };
@@ -76,10 +84,57 @@ Bytes read_file(const std::string &path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A folder name's version as numbers ("3.25" -> {3, 25}); empty when it is none.
+std::vector<int> version_of(const std::string &name)
+{
+    std::vector<int> numbers;
+    size_t at = 0;
+    while (at < name.size()) {
+        size_t end = at;
+        while (end < name.size() && name[end] >= '0' && name[end] <= '9')
+            ++end;
+        if (end == at || (end < name.size() && name[end] != '.'))
+            return {};
+        numbers.push_back(std::atoi(name.substr(at, end - at).c_str()));
+        at = end + 1;
+    }
+    return numbers;
+}
+
+// The highest-versioned folder parent/prefixVERSION that holds suffix; empty when none does.
+std::string newest_folder(const std::string &parent, const std::string &prefix, const std::string &suffix)
+{
+    std::string best;
+    std::vector<int> best_version;
+    std::error_code error;
+    for (const auto &entry : fs::directory_iterator(parent, error)) {
+        std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::vector<int> version = version_of(name.substr(prefix.size()));
+        if (!version.empty() && version > best_version && fs::is_directory(entry.path().string() + suffix)) {
+            best_version = version;
+            best = entry.path().string() + suffix;
+        }
+    }
+    return best;
+}
+
+std::vector<std::string> text_roots()
+{
+    std::vector<std::string> roots;
+    for (size_t i = 0; i < std::size(text_parents); ++i) {
+        std::string root = newest_folder(text_parents[i], text_prefixes[i], text_suffixes[i]);
+        roots.push_back(root.empty() ? std::string("(no ") + text_parents[i] + "/" + text_prefixes[i] + "*)" : root);
+    }
+    return roots;
+}
+
 Corpus load_corpus()
 {
     Corpus c;
-    for (const char *root : text_roots) {
+    c.roots = text_roots();
+    for (const std::string &root : c.roots) {
         std::vector<std::string> found;
         if (fs::is_directory(root)) {
             c.inputs.push_back(root);
@@ -460,11 +515,14 @@ int main(int argc, char **argv)
     if (results == nullptr)
         std::fprintf(stderr, "kovbench: cannot write %s\n", results_path.c_str());
 
-    std::printf("Corpus: %zu files, %.1f MB (%.1f MB text from %s and %s; binaries %s and %s)\n\n",
-                corpus.files.size(), corpus.bytes / 1e6, corpus.text_bytes / 1e6, text_roots[0], text_roots[1],
-                binaries[0], binaries[1]);
+    std::printf("Corpus: %zu files, %.1f MB (%.1f MB text from %s and %s; binaries %s and %s)\n",
+                corpus.files.size(), corpus.bytes / 1e6, corpus.text_bytes / 1e6, corpus.roots[0].c_str(),
+                corpus.roots[1].c_str(), binaries[0], binaries[1]);
+    std::printf("Anchor: libdeflate %s (static, built from its release tarball)\n\n", LIBDEFLATE_VERSION_STRING);
     record("corpus_files", uint64_t(corpus.files.size()));
     record("corpus_bytes", corpus.bytes);
+    record("corpus_text_folders", corpus.roots[0] + " " + corpus.roots[1]);
+    record("libdeflate_version", LIBDEFLATE_VERSION_STRING);
 
     // ---- compression ----
     // Sizes in-process, each member stored when compression does not shrink it.
