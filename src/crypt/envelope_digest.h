@@ -13,8 +13,10 @@ struct EnvelopeDigest {
 
 void digest_start(EnvelopeDigest &digest);
 void digest_byte(EnvelopeDigest &digest, uint8_t byte);
-// The same as digest_byte for each of count bytes.
+// The same as digest_byte for each of count bytes (the byte loop, one per target).
 void digest_bytes(EnvelopeDigest &digest, const uint8_t *bytes, uint16_t count);
+// Bytes index to index + count - 1 of a far block (within one segment on DOS).
+void digest_far_bytes(EnvelopeDigest &digest, FarPtr block, uint16_t index, uint16_t count);
 // After one finish w3 is the standard CRC-32 of the bytes; a second finish is allowed
 // and mixes further (the envelope compares both).
 void digest_finish(EnvelopeDigest &digest);

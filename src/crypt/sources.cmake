@@ -1,11 +1,16 @@
 # src/crypt: the garble and the security envelope in the core; the full program's
-# decryption set-up and its external encryption module.
+# decryption set-up and its external encryption module. The envelope digest's byte
+# loop is C on the host and runs in the 386's registers on DOS.
 kov_sources(
   CORE
     envelope.cpp
     envelope_digest.cpp
     garble.cpp
     signature_transform.cpp
+  HOST
+    envelope_digest_bytes.cpp
+  DOS
+    envelope_digest_bytes_386.cpp
   FULL
     crypt_module.cpp
     decryption.cpp

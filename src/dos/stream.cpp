@@ -189,6 +189,13 @@ int stream_fill_and_get(Stream *stream)
     }
 }
 
+uint16_t stream_buffered_input(Stream *stream)
+{
+    if (stream->position >= stream->limit && !fill(stream))
+        return 0;
+    return stream->limit - stream->position;
+}
+
 uint16_t stream_read(Stream *stream, void *dst, uint16_t count)
 {
     uint8_t *out = static_cast<uint8_t *>(dst);

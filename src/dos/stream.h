@@ -56,6 +56,10 @@ inline int stream_get(Stream *stream)
     return stream_fill_and_get(stream);
 }
 
+// The bytes of input the buffer holds from the current position, refilled first when
+// it holds none: 0 at the end of the file or on an error. For binary streams, whose
+// bytes a caller may then take in place (stream->buffer from stream->position on).
+uint16_t stream_buffered_input(Stream *stream);
 // Reads up to count bytes; returns how many arrived.
 uint16_t stream_read(Stream *stream, void *dst, uint16_t count);
 // Reads a line like fgets: at most size - 1 characters, the LF kept; nullptr when
