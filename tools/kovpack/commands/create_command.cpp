@@ -462,7 +462,7 @@ Outcome create(const ParsedCommand &command)
         if (settings.volume_size) {
             VolumeLayout layout{*settings.volume_size, size_t(stub_size),
                                 settings.seal_text ? size_t(envelope_block_size) : 0};
-            VolumeSettings volume_settings{settings.method, settings.stub_path, settings.seal_text};
+            VolumeSettings volume_settings{settings.method, settings.stub_path, settings.seal_text, settings.threads};
             write_volumes(main, members, layout, volume_settings, garbling, report,
                           [&] { return volumes.open_next(); });
         } else {

@@ -33,7 +33,7 @@ void SegmentPool::run(Job &job)
 }
 
 std::shared_ptr<SegmentPool::Job> SegmentPool::submit(std::vector<uint8_t> window, size_t history,
-                                                      const CompressOptions &options)
+                                                      const CompressOptions &options, bool first)
 {
     auto job = std::make_shared<Job>();
     job->window = std::move(window);
@@ -42,7 +42,10 @@ std::shared_ptr<SegmentPool::Job> SegmentPool::submit(std::vector<uint8_t> windo
     if (!workers_.empty()) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            waiting_.push_back(job);
+            if (first)
+                waiting_.push_front(job);
+            else
+                waiting_.push_back(job);
         }
         job_ready_.notify_one();
     }

@@ -34,7 +34,9 @@ public:
     // Threads that compress (1 when the caller's thread does).
     unsigned threads() const { return workers_.empty() ? 1u : unsigned(workers_.size()); }
 
-    std::shared_ptr<Job> submit(std::vector<uint8_t> window, size_t history, const CompressOptions &options);
+    // first: ahead of the jobs waiting (one the caller waits for now).
+    std::shared_ptr<Job> submit(std::vector<uint8_t> window, size_t history, const CompressOptions &options,
+                                bool first = false);
     // Until job is done; its bits are then in job.bits.
     void wait(Job &job);
     // Drops a job that has not started (its bits are not wanted).

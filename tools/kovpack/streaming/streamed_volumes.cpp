@@ -1,13 +1,20 @@
 // streamed_volumes.cpp -- the splitter's search for the longest part that fits,
 // asked of a planner that knows each length's encoded size without encoding it all.
+// The search itself stays the sequential bisection (its cuts decide the bytes); the
+// lengths it will probably ask next are compressed ahead on the thread pool.
 #include "streamed_volumes.h"
 
 #include <algorithm>
+#include <cmath>
+#include <deque>
+#include <map>
 #include <memory>
+#include <queue>
 #include <stdexcept>
 
 #include "compressor.h"
 #include "seal.h"
+#include "segment_pool.h"
 
 namespace kov {
 
@@ -29,6 +36,10 @@ int64_t last_set_bit(const uint8_t *bytes, size_t size, uint64_t first_bit)
     return -1;
 }
 
+// The bits of a member's segments (from its start) compressed ahead, by index;
+// nothing for one that was not.
+using SegmentsAhead = std::function<std::optional<lz::BitString>(uint64_t segment)>;
+
 // The part of a run of a member's content [offset, offset + run) at any length:
 // its encoded size (method, stored when that is not smaller, as compressed_member
 // chooses) and, once a length is chosen, its data at data_at of the volume.
@@ -36,20 +47,61 @@ class PartPlanner {
 public:
     // limit: the most data bytes the part may have; above it a size need not be exact.
     PartPlanner(InputSegments &input, uint64_t offset, uint64_t run, const CompressOptions *options,
-                ArchiveOutput &out, uint64_t data_at, uint64_t limit)
+                ArchiveOutput &out, uint64_t data_at, uint64_t limit, SegmentPool &pool, SegmentsAhead ahead)
         : input_(input), offset_(offset), run_(run), options_(options), out_(out), data_at_(data_at), limit_(limit),
-          boundaries_(1)
+          pool_(pool), segments_ahead_(std::move(ahead)), boundaries_(1)
     {
         input_.start(offset_, run_);
     }
 
-    // The data size of the part of length bytes; nothing when it is above the limit.
-    std::optional<uint64_t> size(uint64_t length)
+    // Whether the part of length bytes fits the limit. A run within the limit always
+    // does: stored, a part is never larger than its run.
+    bool fits(uint64_t length)
     {
+        if (length <= limit_)
+            return true;
         std::optional<uint64_t> found = measure(length);
-        if (found && *found > limit_)
-            return std::nullopt;
-        return found;
+        return found && *found <= limit_;
+    }
+
+    // Whether fits(length) would compress a last, partial segment that is not yet
+    // compressed (the work prepare can do ahead).
+    bool needs_tail(uint64_t length) const
+    {
+        return options_ && length > limit_ && length % segment_bytes != 0 && length != measured_length_ &&
+               ahead_.count(length) == 0 && !(above_from_ != 0 && length / segment_bytes >= above_from_);
+    }
+
+    // The longest run that probably fits: between the closest lengths measured on
+    // either side of the limit, their sizes taken as a straight line; from one side
+    // alone, that length scaled by its ratio. 0 before any.
+    double guess() const
+    {
+        if (over_.size != 0 && under_.size != 0 && over_.size > under_.size)
+            return double(under_.length) + double(over_.length - under_.length) * double(limit_ - under_.size) /
+                                               double(over_.size - under_.size);
+        const Measured &known = over_.size != 0 ? over_ : under_;
+        return known.size == 0 ? 0 : double(known.length) * double(limit_) / double(known.size);
+    }
+
+    // Compresses the last partial segments of the parts of these lengths on the pool,
+    // all at once; those kept are for lengths in [low, high].
+    void prepare(const std::vector<uint64_t> &lengths, uint64_t low, uint64_t high)
+    {
+        for (auto at = ahead_.begin(); at != ahead_.end();)
+            at = at->first < low || at->first > high ? ahead_.erase(at) : std::next(at);
+        std::vector<std::pair<uint64_t, std::shared_ptr<SegmentPool::Job>>> jobs;
+        for (uint64_t length : lengths) {
+            if (!needs_tail(length))
+                continue;
+            size_t history = 0;
+            std::vector<uint8_t> window = tail_window(length, history);
+            jobs.push_back({length, pool_.submit(std::move(window), history, *options_, true)});
+        }
+        for (auto &[length, job] : jobs) {
+            pool_.wait(*job);
+            ahead_[length] = std::move(job->bits);
+        }
     }
 
     // Writes the data of the part of length bytes (a length size() found within the
@@ -92,11 +144,18 @@ private:
         int64_t last_one = at.last_one;
         if (uint64_t rest = length % segment_bytes) {
             if (measured_length_ != length) {
-                uint64_t begin = whole * segment_bytes;
-                size_t history = size_t(std::min<uint64_t>(begin, lz::window_size));
-                std::vector<uint8_t> window(history + size_t(rest));
-                input_.read_at(offset_ + begin - history, window.data(), window.size());
-                measured_bits_ = compress_window(window.data(), history, size_t(rest), *options_);
+                size_t history = 0;
+                std::vector<uint8_t> window = tail_window(length, history);
+                auto made = ahead_.find(length);
+                std::optional<lz::BitString> segment;
+                if (made != ahead_.end()) {
+                    measured_bits_ = std::move(made->second);
+                    ahead_.erase(made);
+                } else if (length == run_ && segments_ahead_ && (segment = segments_ahead_(whole))) {
+                    measured_bits_ = std::move(*segment);
+                } else {
+                    measured_bits_ = compress_window(window.data(), history, size_t(rest), *options_);
+                }
                 measured_crc_ = crc32_of(window.data() + history, size_t(rest), at.crc);
                 measured_length_ = length;
             }
@@ -106,7 +165,20 @@ private:
             bits += measured_bits_.bits;
         }
         uint64_t packed = options_->trim_trailing_zeros ? uint64_t(last_one + 1 + 7) / 8 : (bits + 7) / 8;
+        Measured &side = packed > limit_ ? over_ : under_;
+        if (side.size == 0 || (packed > limit_ ? length < side.length : length > side.length))
+            side = {length, packed};
         return packed >= length ? length : packed;
+    }
+
+    // The part's last partial segment behind the history its matches may reach.
+    std::vector<uint8_t> tail_window(uint64_t length, size_t &history)
+    {
+        uint64_t begin = length / segment_bytes * segment_bytes;
+        history = size_t(std::min<uint64_t>(begin, lz::window_size));
+        std::vector<uint8_t> window(history + size_t(length - begin));
+        input_.read_at(offset_ + begin - history, window.data(), window.size());
+        return window;
     }
 
     // Codes whole segments up to the first whole ones; false when the part is known to
@@ -117,7 +189,9 @@ private:
             if (above_from_ != 0 && boundaries_.size() - 1 >= above_from_)
                 return false;
             input_.next(segment_bytes);
-            lz::BitString bits = compress_window(input_.window(), input_.history(), input_.length(), *options_);
+            std::optional<lz::BitString> ahead = segments_ahead_ ? segments_ahead_(boundaries_.size() - 1) : std::nullopt;
+            lz::BitString bits = ahead ? std::move(*ahead)
+                                       : compress_window(input_.window(), input_.history(), input_.length(), *options_);
             const Boundary &last = boundaries_.back();
             Boundary next;
             // The unfinished byte of the stream so far, then this segment's bits.
@@ -156,12 +230,50 @@ private:
     ArchiveOutput &out_;
     uint64_t data_at_;
     uint64_t limit_;
+    SegmentPool &pool_;
+    SegmentsAhead segments_ahead_;
     std::vector<Boundary> boundaries_;
     uint64_t above_from_ = 0;  // whole segments from which every part is above the limit (0: none known)
     lz::BitString measured_bits_;
     uint32_t measured_crc_ = 0;  // CRC-32 register of the content up to measured_length_
     uint64_t measured_length_ = 0;
+    std::map<uint64_t, lz::BitString> ahead_;  // last partial segments compressed by prepare
+    // The longest length measured within the limit and the shortest above it, with
+    // their packed sizes (0: none yet).
+    struct Measured {
+        uint64_t length = 0, size = 0;
+    };
+    Measured under_, over_;
 };
+
+// The count lengths that the bisection of [low, high] most probably asks next and
+// that need compressing: its steps taken best first, each answer as likely as the
+// guess of the longest run that fits says, within spread of it.
+std::vector<uint64_t> probable_probes(const PartPlanner &planner, uint64_t low, uint64_t high, double guess,
+                                      double spread, unsigned count)
+{
+    struct Step {
+        double chance;
+        uint64_t low, high;
+        bool operator<(const Step &other) const { return chance < other.chance; }
+    };
+    std::priority_queue<Step> steps;
+    steps.push({1.0, low, high});
+    std::vector<uint64_t> probes;
+    for (unsigned looked = 0; !steps.empty() && probes.size() < count && looked < 64 * count; ++looked) {
+        Step step = steps.top();
+        steps.pop();
+        if (step.low >= step.high)
+            continue;
+        uint64_t middle = step.low + (step.high - step.low + 1) / 2;
+        if (planner.needs_tail(middle))
+            probes.push_back(middle);
+        double fits = 1.0 / (1.0 + std::exp((double(middle) - guess) / spread));
+        steps.push({step.chance * fits, middle, step.high});
+        steps.push({step.chance * (1.0 - fits), step.low, middle - 1});
+    }
+    return probes;
+}
 
 class VolumeSet {
 public:
@@ -241,15 +353,18 @@ void encrypt_in_place(ArchiveOutput &out, uint64_t from, uint64_t to, MemberEncr
 
 class VolumeSplitter {
 public:
-    VolumeSplitter(VolumeSet &set, const VolumeSettings &settings, MemberEncryption *encryption,
-                   const StreamProgress &progress)
-        : set_(set), options_(member_options(settings.method, encryption != nullptr)),
-          compressing_(settings.method != 0), encryption_(encryption), progress_(progress)
+    VolumeSplitter(VolumeSet &set, const std::vector<StreamedEntry> &members, const VolumeSettings &settings,
+                   MemberEncryption *encryption, const StreamProgress &progress)
+        : set_(set), members_(members), options_(member_options(settings.method, encryption != nullptr)),
+          compressing_(settings.method != 0), encryption_(encryption), progress_(progress), pool_(settings.threads),
+          // Two segments a thread keep every thread busy; more would only take memory.
+          ahead_limit_(compressing_ && pool_.threads() > 1 ? size_t(2) * pool_.threads() * segment_bytes : 0)
     {
     }
 
-    void add(const StreamedEntry &member)
+    void add(size_t index)
     {
+        const StreamedEntry &member = members_[index];
         std::unique_ptr<InputSegments> input;
         uint64_t size = 0;
         if (!member.source.empty()) {  // folders and links have no data
@@ -281,9 +396,12 @@ public:
             uint64_t data_at = record_at + record;
             uint64_t limit = room >= record ? room - record : 0;
             bool no_room = room < record;
+            SegmentsAhead ahead;
+            if (offset == 0 && compressing_)
+                ahead = [&, index](uint64_t segment) { return take_ahead(index, segment, input->identity()); };
             PartPlanner planner(*input, offset, size - offset, compressing_ ? &options_ : nullptr, set_.out(),
-                                data_at, limit);
-            auto fits = [&](uint64_t length) { return !no_room && planner.size(length).has_value(); };
+                                data_at, limit, pool_, ahead);
+            auto fits = [&](uint64_t length) { return !no_room && planner.fits(length); };
             uint8_t modifier = take_modifier(member.fields);
             if (fits(size - offset)) {
                 write_part(planner, whole_fields, size - offset, modifier, record_at, data_at);
@@ -294,9 +412,18 @@ public:
             uint64_t length = 0;
             if (offset < size) {
                 uint64_t low = 0, high = size - offset - 1;
+                double last_guess = 0;
                 uint8_t found_modifier = 0;
                 while (low < high) {
                     uint64_t middle = low + (high - low + 1) / 2;
+                    if (!no_room && planner.needs_tail(middle)) {
+                        // How far the guess may be off: how far it moved since the last.
+                        double guess = planner.guess();
+                        double spread = std::max(1.0, std::abs(guess - last_guess) / 2);
+                        last_guess = guess;
+                        planner.prepare(probable_probes(planner, low, high, guess, spread, pool_.threads()), low,
+                                        high);
+                    }
                     uint8_t probe_modifier = take_modifier(member.fields);
                     if (fits(middle)) {
                         low = middle;
@@ -322,11 +449,89 @@ public:
             offset += length;
             set_.next_volume(true);
         }
+        drop_ahead(index + 1);
         if (input)
             input->check_unchanged();
     }
 
 private:
+    // A member's segments compressed ahead from its start, in order over the members:
+    // most members go into a volume whole, as they were compressed.
+    struct Ahead {
+        size_t member;
+        uint64_t segment;
+        FileIdentity identity;  // of the file read
+        size_t bytes;           // of the window handed in
+        std::shared_ptr<SegmentPool::Job> job;
+    };
+
+    // Hands segments of the members from the next one not yet read to the pool, while
+    // the windows handed in and not taken stay under the limit.
+    void fill_ahead()
+    {
+        while (in_flight_ < ahead_limit_ && next_member_ < members_.size()) {
+            const StreamedEntry &member = members_[next_member_];
+            if (member.fields.file_type == type_directory) {
+                ++next_member_;
+                continue;
+            }
+            if (!reader_) {
+                reader_ = std::make_unique<InputSegments>();
+                reader_->open(member.source);
+            }
+            uint64_t size = reader_->identity().size;
+            uint64_t begin = next_segment_ * segment_bytes;
+            if (begin >= size || size > max_member_size) {
+                reader_.reset();
+                ++next_member_;
+                next_segment_ = 0;
+                continue;
+            }
+            size_t history = size_t(std::min<uint64_t>(begin, lz::window_size));
+            size_t length = size_t(std::min<uint64_t>(segment_bytes, size - begin));
+            std::vector<uint8_t> window(history + length);
+            reader_->read_at(begin - history, window.data(), window.size());
+            in_flight_ += window.size();
+            ahead_.push_back({next_member_, next_segment_, reader_->identity(), window.size(),
+                              pool_.submit(std::move(window), history, options_)});
+            ++next_segment_;
+        }
+    }
+
+    // The bits of segment of member index when they were compressed ahead from the
+    // file as it is now read.
+    std::optional<lz::BitString> take_ahead(size_t index, uint64_t segment, const FileIdentity &identity)
+    {
+        drop_ahead(index);
+        fill_ahead();
+        while (!ahead_.empty() && ahead_.front().member == index && ahead_.front().segment < segment)
+            pop_ahead();
+        if (ahead_.empty() || ahead_.front().member != index || ahead_.front().segment != segment)
+            return std::nullopt;
+        Ahead taken = std::move(ahead_.front());
+        ahead_.pop_front();
+        in_flight_ -= taken.bytes;
+        fill_ahead();
+        pool_.wait(*taken.job);
+        if (!(taken.identity == identity))
+            return std::nullopt;
+        return std::move(taken.job->bits);
+    }
+
+    // Drops what was compressed ahead for the members before index.
+    void drop_ahead(size_t index)
+    {
+        while (!ahead_.empty() && ahead_.front().member < index)
+            pop_ahead();
+    }
+
+    void pop_ahead()
+    {
+        in_flight_ -= ahead_.front().bytes;
+        pool_.cancel(ahead_.front().job);
+        ahead_.pop_front();
+    }
+
     // The modifier each encoding of a part of a file takes, used or not.
     uint8_t take_modifier(const MemberSpec &fields)
     {
@@ -353,10 +558,18 @@ private:
     }
 
     VolumeSet &set_;
+    const std::vector<StreamedEntry> &members_;
     CompressOptions options_;
     bool compressing_;
     MemberEncryption *encryption_;
     const StreamProgress &progress_;
+    SegmentPool pool_;
+    size_t ahead_limit_;
+    std::deque<Ahead> ahead_;
+    size_t in_flight_ = 0;  // window bytes of ahead_
+    size_t next_member_ = 0;
+    uint64_t next_segment_ = 0;
+    std::unique_ptr<InputSegments> reader_;  // of next_member_
     uint64_t done_ = 0;
 };
 
@@ -371,9 +584,9 @@ void write_volumes(const MainHeaderSpec &main, const std::vector<StreamedEntry> 
         fields.push_back(&member.fields);
     check_volume_layout(main, fields, layout);
     VolumeSet set(main, layout, settings, open_volume);
-    VolumeSplitter splitter(set, settings, encryption, progress);
-    for (const StreamedEntry &member : members)
-        splitter.add(member);
+    VolumeSplitter splitter(set, members, settings, encryption, progress);
+    for (size_t i = 0; i < members.size(); ++i)
+        splitter.add(i);
     set.next_volume(false);
 }
 

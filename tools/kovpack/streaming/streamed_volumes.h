@@ -21,6 +21,7 @@ struct VolumeSettings {
     uint8_t method = 1;
     std::string stub_path;                 // copied before the first volume's archive
     std::optional<std::string> seal_text;  // each volume sealed on its own
+    unsigned threads = 0;                  // that compress; 0: one per processor
 };
 
 // Opens the next volume file (the first, then 01, 02, ...).
