@@ -602,6 +602,34 @@ int main(int argc, char **argv)
                "m2_mbps");
     table_line("kovpack create -m 3", m3_archive_bytes, mb_per_s(corpus.bytes, m3_seconds), "", "m3_archive_bytes",
                "m3_mbps");
+    // A set of diskettes against the same installer in one file, the same threads.
+    std::string volumes_dir = work + "/volumes";
+    auto volume_bytes = [&] {
+        uint64_t bytes = 0;
+        for (const auto &entry : fs::directory_iterator(volumes_dir))
+            bytes += entry.file_size();
+        return bytes;
+    };
+    double single_seconds = kovpack_create({}, repeats);
+    uint64_t single_bytes = file_size(archive);
+    double volumes_seconds = seconds([&] {
+        fs::remove_all(volumes_dir);
+        fs::create_directories(volumes_dir);
+        std::vector<std::string> command = {kovpack, "create", "--volume-size", "1440K", volumes_dir + "/SET.KOV"};
+        kovpack_good = run_command(command, corpus.inputs, "") == 0 && kovpack_good;
+    });
+    uint64_t volumes_bytes = volume_bytes();
+    size_t volume_count = size_t(std::distance(fs::directory_iterator(volumes_dir), fs::directory_iterator()));
+    table_line("kovpack create (one file)", single_bytes, mb_per_s(corpus.bytes, single_seconds), "", "single_bytes",
+               "single_mbps");
+    table_line("kovpack create --volume-size 1440K", volumes_bytes, mb_per_s(corpus.bytes, volumes_seconds),
+               "(" + std::to_string(volume_count) + " volumes)", "volumes_bytes", "volumes_mbps");
+    std::printf("  volumes %.2f s, one file %.2f s: %.2fx\n", volumes_seconds, single_seconds,
+                volumes_seconds / single_seconds);
+    record("single_seconds", single_seconds, "%.2f");
+    record("volumes_seconds", volumes_seconds, "%.2f");
+    record("volumes_vs_single", volumes_seconds / single_seconds, "%.2f");
+    record("volumes_count", uint64_t(volume_count));
     if (!kovpack_good)
         std::printf("  kovpack create FAILED\n");
     record("kovpack_takes_threads", takes_threads ? "yes" : "no");
