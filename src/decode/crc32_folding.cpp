@@ -21,6 +21,9 @@ struct alignas(16) FoldFactors {
 // The factors that move a 128-bit lane forward by `bits`.
 consteval FoldFactors moving(uint32_t bits) { return {crc32_fold_factor(bits + 32), crc32_fold_factor(bits - 32)}; }
 
+// by_registers[n] moves the lanes of a 512-bit register forward by n registers.
+constexpr FoldFactors by_registers[4] = {{0, 0}, moving(512), moving(2 * 512), moving(3 * 512)};
+
 // by_blocks[n] moves a lane forward by n lanes (entry 0 is never used).
 constexpr FoldFactors by_blocks[8] = {{0, 0},         moving(128),     moving(2 * 128), moving(3 * 128),
                                       moving(4 * 128), moving(5 * 128), moving(6 * 128), moving(7 * 128)};
@@ -50,22 +53,20 @@ FOR_128 __m128i move_128(__m128i lane, __m128i factors)
 }
 
 // The CRC of one lane's 16 bytes from a zero register, x^32 * lane modulo the
-// polynomial: 128 bits to 96 and to 64 by folding, then Barrett's reduction to 32.
+// polynomial: the low half times x^96 onto the high half leaves 96 bits, which
+// Barrett's reduction takes to 32 with a 64-bit quotient.
 FOR_128 uint32_t reduce(__m128i lane)
 {
-    constexpr uint64_t x96 = crc32_fold_factor(96), x64 = crc32_fold_factor(64), quotient = crc32_barrett_factor();
-    const __m128i low_32 = _mm_setr_epi32(-1, 0, -1, 0);
-    const __m128i barrett = _mm_set_epi64x((long long)quotient, (long long)crc32_polynomial_factor);
-    // The low half times x^96 onto the high half: x^64 * lane in 96 bits.
+    constexpr uint64_t x96 = crc32_fold_factor(96), quotient = crc32_quotient_96();
+    // x^32 * lane in 96 bits (the highest powers in the low 64).
     lane = _mm_xor_si128(_mm_srli_si128(lane, 8), _mm_clmulepi64_si128(lane, _mm_set_epi64x((long long)x96, 0), 0x10));
-    // The low 32 bits times x^64 onto the rest: x^32 * lane in 64 bits.
-    lane = _mm_xor_si128(_mm_srli_si128(lane, 4),
-                         _mm_clmulepi64_si128(_mm_and_si128(lane, low_32), _mm_set_epi64x(0, (long long)x64), 0x00));
-    // Barrett: the quotient by the polynomial from the product with x^64 / polynomial;
-    // the 64 bits less the quotient times the polynomial leave the remainder.
-    __m128i times = _mm_clmulepi64_si128(_mm_and_si128(lane, low_32), barrett, 0x10);
-    __m128i product = _mm_clmulepi64_si128(_mm_and_si128(times, low_32), barrett, 0x00);
-    return uint32_t(_mm_extract_epi32(_mm_xor_si128(lane, product), 1));
+    // The quotient by the polynomial: the high 64 bits, plus their product with
+    // x^96 / polynomial less its x^64 (the product's high half, one place on).
+    __m128i times = _mm_clmulepi64_si128(lane, _mm_set_epi64x(0, (long long)quotient), 0x00);
+    __m128i whole = _mm_xor_si128(lane, _mm_slli_epi64(times, 1));
+    // The 96 bits less the quotient times the polynomial leave the remainder.
+    __m128i product = _mm_clmulepi64_si128(whole, _mm_set_epi64x(0, (long long)crc32_polynomial_factor), 0x00);
+    return uint32_t(_mm_extract_epi32(_mm_xor_si128(lane, product), 2));
 }
 
 // The CRC value after the lane `last`, holding all the data before p, and the count
@@ -161,19 +162,18 @@ FOR_512 __m512i factors_512(const FoldFactors &f)
 
 FOR_512 __m512i load_512(const uint8_t *p) { return _mm512_loadu_si512(p); }
 
+// A pair of factors from a table, in every lane. (Here and below the masked forms
+// with an all-ones mask: in GCC 12 the plain forms warn of an undefined operand.)
+FOR_512 __m512i factors_512_at(const FoldFactors &f)
+{
+    return _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i *>(&f)));
+}
+
 // The lanes moved forward by the distance of their factors, plus the data there.
 FOR_512 __m512i fold_512(__m512i lanes, __m512i factors, __m512i data)
 {
     __m512i low = _mm512_clmulepi64_epi128(lanes, factors, 0x00), high = _mm512_clmulepi64_epi128(lanes, factors, 0x11);
     return _mm512_ternarylogic_epi64(low, high, data, 0x96);  // the three XORed
-}
-
-// Four lanes to two: the first two moved onto the last two. (The halves are taken
-// with an all-ones mask: in GCC 12 the plain forms warn of an undefined operand.)
-FOR_512 __m256i narrow_512(__m512i lanes)
-{
-    __m256i lower = _mm512_maskz_extracti64x4_epi64(0xFF, lanes, 0), upper = _mm512_maskz_extracti64x4_epi64(0xFF, lanes, 1);
-    return _mm256_xor_si256(upper, move_256(lower, factors_256(by_blocks[2])));
 }
 
 }  // namespace
@@ -195,7 +195,11 @@ bool processor_has_folding_256()
     return processor_has_folding_128_avx() && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("vpclmulqdq");
 }
 
-bool processor_has_folding_512() { return processor_has_folding_256() && __builtin_cpu_supports("avx512f"); }
+bool processor_has_folding_512()
+{
+    return processor_has_folding_256() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl");
+}
 
 __attribute__((target("pclmul,sse4.1"))) uint32_t crc32_by_folding_128(uint32_t value, const uint8_t *p, uint32_t count)
 {
@@ -240,36 +244,68 @@ __attribute__((target("avx2,vpclmulqdq,pclmul,sse4.1"))) uint32_t crc32_by_foldi
     return finish(narrow_256(last), p, count);
 }
 
-// Four registers of four lanes, 256 bytes a step.
-__attribute__((target("avx512f,avx2,vpclmulqdq,pclmul,sse4.1"))) uint32_t crc32_by_folding_512(uint32_t value,
-                                                                                                const uint8_t *p,
-                                                                                                uint32_t count)
+// Four registers of four lanes, 256 bytes a step, one register for less; at the end
+// the four lanes moved onto the last at once. Short inputs take one lane, loaded
+// under a mask. Every length is handled here, without a call to a narrower form.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2,vpclmulqdq,pclmul,sse4.1"))) uint32_t
+crc32_by_folding_512(uint32_t value, const uint8_t *p, uint32_t count)
 {
-    if (count < 512)
-        return crc32_by_folding_256(value, p, count);
-    __m512i reg[4];
-#pragma GCC unroll 4
-    for (int i = 0; i < 4; ++i)
-        reg[i] = load_512(p + 64 * i);
-    reg[0] = _mm512_xor_si512(reg[0], _mm512_zextsi128_si512(_mm_cvtsi32_si128(int(value))));
-    p += 256;
-    count -= 256;
-    const __m512i by_256_bytes = factors_512(moving(4 * 512));
-    for (; count >= 256; count -= 256, p += 256)
+    const __m128i start = _mm_cvtsi32_si128(int(value));
+    if (count < 64) {
+        if (count >= 16)
+            return finish(_mm_xor_si128(load_128(p), start), p + 16, count - 16);
+        if (count < 4)
+            return crc32_by_table(value, p, count);
+        // The bytes at the end of a lane, zeros before them: zeros before the data
+        // leave a CRC register of zero as it is.
+        __m128i lane = _mm_xor_si128(_mm_maskz_loadu_epi8(__mmask16((1u << count) - 1), p), start);
+        return reduce(_mm_shuffle_epi8(lane, load_128(shift_controls + count)));
+    }
+    __m512i last;
+    if (count >= 256) {
+        __m512i reg[4];
 #pragma GCC unroll 4
         for (int i = 0; i < 4; ++i)
-            reg[i] = fold_512(reg[i], by_256_bytes, load_512(p + 64 * i));
-
-    // Each register onto the last, then 64 bytes a step.
-    const __m512i onto_last[3] = {factors_512(moving(3 * 512)), factors_512(moving(2 * 512)), factors_512(moving(512))};
-    __m512i last = reg[3];
+            reg[i] = load_512(p + 64 * i);
+        reg[0] = _mm512_xor_si512(reg[0], _mm512_zextsi128_si512(start));
+        p += 256;
+        count -= 256;
+        const __m512i by_256_bytes = factors_512(moving(4 * 512));
+        for (; count >= 256; count -= 256, p += 256)
 #pragma GCC unroll 4
-    for (int i = 0; i < 3; ++i)
-        last = fold_512(reg[i], onto_last[i], last);
-    const __m512i by_64_bytes = factors_512(moving(512));
-    for (; count >= 64; count -= 64, p += 64)
-        last = fold_512(last, by_64_bytes, load_512(p));
-    return finish(narrow_256(narrow_512(last)), p, count);
+            for (int i = 0; i < 4; ++i)
+                reg[i] = fold_512(reg[i], by_256_bytes, load_512(p + 64 * i));
+        // Each register onto the last.
+        last = reg[3];
+#pragma GCC unroll 3
+        for (int i = 0; i < 3; ++i)
+            last = fold_512(reg[i], factors_512(by_registers[3 - i]), last);
+    } else {
+        last = _mm512_xor_si512(load_512(p), _mm512_zextsi128_si512(start));
+        p += 64;
+        count -= 64;
+    }
+    // Up to three registers' worth left: each onto the last of them at once.
+    if (uint32_t registers = count / 64) {
+        __m512i sum = _mm512_clmulepi64_epi128(last, factors_512_at(by_registers[registers]), 0x00);
+        sum = _mm512_xor_si512(sum, _mm512_clmulepi64_epi128(last, factors_512_at(by_registers[registers]), 0x11));
+        for (uint32_t i = 0; i + 1 < registers; ++i)
+            sum = fold_512(load_512(p + 64 * i), factors_512_at(by_registers[registers - 1 - i]), sum);
+        last = _mm512_xor_si512(sum, load_512(p + 64 * (registers - 1)));
+        p += 64 * registers;
+        count -= 64 * registers;
+    }
+    // The lanes onto the fourth, each by its distance from it: one multiplication.
+    const __m512i onto_fourth = _mm512_set_epi64(0, 0, (long long)by_blocks[1].high_half, (long long)by_blocks[1].low_half,
+                                                 (long long)by_blocks[2].high_half, (long long)by_blocks[2].low_half,
+                                                 (long long)by_blocks[3].high_half, (long long)by_blocks[3].low_half);
+    __m512i moved = _mm512_xor_si512(_mm512_clmulepi64_epi128(last, onto_fourth, 0x00),
+                                     _mm512_clmulepi64_epi128(last, onto_fourth, 0x11));
+    __m256i halves = _mm256_xor_si256(_mm512_maskz_extracti64x4_epi64(0xFF, moved, 0),
+                                      _mm512_maskz_extracti64x4_epi64(0xFF, moved, 1));
+    __m128i lane = _mm_ternarylogic_epi64(_mm256_castsi256_si128(halves), _mm256_extracti128_si256(halves, 1),
+                                          _mm512_maskz_extracti32x4_epi32(0xF, last, 3), 0x96);
+    return finish(lane, p, count);
 }
 
 #endif

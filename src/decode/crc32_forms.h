@@ -78,3 +78,29 @@ constexpr uint64_t crc32_barrett_factor()
             reflected |= uint64_t(1) << (32 - bit);
     return reflected;
 }
+
+// The quotient x^96 / polynomial less its x^64 term, bit-reflected in 64 bits: the
+// multiplier of the reduction of 96 bits to the 32 of the CRC.
+constexpr uint64_t crc32_quotient_96()
+{
+    uint64_t polynomial = uint64_t(1) << 32;  // x^32, then the rest in the usual order
+    for (int bit = 0; bit < 32; ++bit)
+        if (0xEDB88320u >> bit & 1u)
+            polynomial |= uint64_t(1) << (31 - bit);
+    // Long division of x^96, a bit of the dividend at a time; the quotient's x^64
+    // term falls off the top.
+    uint64_t remainder = 0, quotient = 0;
+    for (int degree = 96; degree >= 0; --degree) {
+        remainder = remainder << 1 | (degree == 96 ? 1u : 0u);
+        if (remainder >> 32 & 1u) {
+            remainder ^= polynomial;
+            if (degree < 64)
+                quotient |= uint64_t(1) << degree;
+        }
+    }
+    uint64_t reflected = 0;
+    for (int bit = 0; bit < 64; ++bit)
+        if (quotient >> bit & 1u)
+            reflected |= uint64_t(1) << (63 - bit);
+    return reflected;
+}

@@ -131,6 +131,9 @@ TEST(Crc32FoldFactors, AreThePublishedConstants)
         EXPECT_EQ(crc32_fold_factor(c.power), c.factor) << "x^" << c.power;
     EXPECT_EQ(crc32_barrett_factor(), 0x1F7011641u);
     EXPECT_EQ(crc32_polynomial_factor, 0x1DB710641u);
+    // x^96 divided by the polynomial (its x^64 term dropped), bit-reflected: from a
+    // long division in arbitrary-precision integers.
+    EXPECT_EQ(crc32_quotient_96(), 0x5A72D812FB808B20u);
 }
 
 }  // namespace
