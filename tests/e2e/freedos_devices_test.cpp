@@ -413,9 +413,9 @@ TEST(FreedosCriticalErrorDuringAMember, QuitDeletesThePartialFile)
     EXPECT_TRUE(read_text_file((c_drive / "E12").string()).empty()) << "exit code above 11";
 }
 
-// A set made by kovpack --volume-size 1440K, each volume on its own diskette, started
-// from B: and answered from the keyboard; each next diskette goes in through the
-// monitor's change. An empty diskette put in first is refused ("Can't open") and the
+// A set made by kovpack --volume-size 1440K --disk-images, each volume on its own
+// image, started from B: and answered from the keyboard; each next diskette goes in
+// through the monitor's change. An empty diskette put in first is refused ("Can't open") and the
 // question comes again.
 TEST(FreedosDisketteSet, InstallsBySwappingDiskettes)
 {
@@ -429,32 +429,40 @@ TEST(FreedosDisketteSet, InstallsBySwappingDiskettes)
     write_binary_file((source / "IN" / "NOTES.TXT").string(), as_string(notes));
     fs::create_directories(set);
     fs::create_directories(c_drive);
-    RunResult made = run_program(KOVPACK, {"create", "--volume-size", "1440K", "--sfx", "dos", "../../SET/SETUP.EXE",
+    RunResult made = run_program(KOVPACK, {"create", "--volume-size", "1440K", "--disk-images", "../../DISKS",
+                                           "--volume-label", "KOV SET", "--sfx", "dos", "../../SET/SETUP.EXE",
                                            "DATA.BIN", "NOTES.TXT"},
                                  (source / "IN").string(), "");
     ASSERT_EQ(made.exit_code, 0) << made.error_output;
-    std::vector<std::string> volumes = {"SETUP.EXE", "SETUP.E01"};
     ASSERT_TRUE(fs::exists(set / "SETUP.E01"));
     ASSERT_FALSE(fs::exists(set / "SETUP.E02"));
+    ASSERT_FALSE(fs::exists(base / "DISKS" / "DISK3.IMG"));
+    // The same inputs give the same images.
+    fs::create_directories(base / "AGAIN");
+    RunResult again = run_program(KOVPACK, {"create", "--volume-size", "1440K", "--disk-images", "../../AGAIN",
+                                            "--volume-label", "KOV SET", "--sfx", "dos", "../../AGAIN/SETUP.EXE",
+                                            "DATA.BIN", "NOTES.TXT"},
+                                  (source / "IN").string(), "");
+    ASSERT_EQ(again.exit_code, 0) << again.error_output;
+    for (const char *disk : {"DISK1.IMG", "DISK2.IMG"})
+        EXPECT_TRUE(read_text_file((base / "DISKS" / disk).string()) == read_text_file((base / "AGAIN" / disk).string()))
+            << disk;
 
+    // The diskettes are kovpack's own images.
     FreedosMachine machine(base / "machine");
     std::vector<std::string> images;
-    for (size_t i = 0; i < volumes.size(); ++i) {
-        fs::path disk = base / ("DISK" + std::to_string(i + 1));
-        fs::create_directories(disk);
-        fs::copy_file(set / volumes[i], disk / volumes[i]);
-        std::string image, error;
-        ASSERT_TRUE(machine.make_diskette_image("DISK" + std::to_string(i + 1) + ".IMG", disk, image, error)) << error;
-        images.push_back(image);
+    for (int disk = 1; disk <= 2; ++disk) {
+        fs::path image = base / "DISKS" / ("DISK" + std::to_string(disk) + ".IMG");
+        images.push_back(image.string());
+        EXPECT_EQ(fs::file_size(image), 1474560u);
     }
     std::string blank, error;
     fs::create_directories(base / "BLANK");
     ASSERT_TRUE(machine.make_diskette_image("BLANK.IMG", base / "BLANK", blank, error)) << error;
-    fs::path first = base / "DISK1";
     FreedosSetup setup{.hard_disk = c_drive,
                        .autoexec = "C:\nB:\nSETUP.EXE C:\\ > COM1\n" + exit_chain(),
                        .diskette = Diskette::inserted,
-                       .diskette_folder = first};
+                       .diskette_image = images[0]};
     ASSERT_TRUE(machine.boot(setup, error)) << error;
     const std::string next = "Insert diskette with next volume (2).  Enter \"Y\" when ready: ";
     std::vector<Step> steps = {{"Continue extraction? ", 1, "", "y"}, {next, 1, "change floppy1 " + blank + " raw", "y"},

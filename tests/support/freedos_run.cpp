@@ -138,8 +138,16 @@ bool FreedosMachine::boot(const FreedosSetup &setup, std::string &error)
         // A 1.44 MB drive without a medium.
         qemu.insert(qemu.end(), {"-drive", "if=floppy,index=1", "-global", "isa-fdc.fdtypeB=144"});
     } else if (setup.diskette != Diskette::none) {
-        if (!make_diskette((work_ / "b.img").string(), setup.diskette_folder, diskette_, error))
+        if (!setup.diskette_image.empty()) {
+            diskette_ = DiskImage{(work_ / "b.img").string(), 0};
+            fs::copy_file(setup.diskette_image, diskette_.path, fs::copy_options::overwrite_existing, failed);
+            if (failed) {
+                error = "cannot copy " + setup.diskette_image;
+                return false;
+            }
+        } else if (!make_diskette((work_ / "b.img").string(), setup.diskette_folder, diskette_, error)) {
             return false;
+        }
         qemu.insert(qemu.end(), {"-drive", "if=floppy,index=1,format=raw,file=" + diskette_.path +
                                                (setup.diskette == Diskette::write_protected ? ",readonly=on" : "")});
     }
@@ -229,7 +237,7 @@ bool FreedosMachine::finish(std::string &error)
     else if (status != exit_port_status)
         error = "QEMU ended with status " + std::to_string(status) + ":\n" + read_text_file((work_ / "qemu.log").string());
     bool read = read_tree_back(hard_disk_, setup_.hard_disk, error);
-    if (read && !diskette_.path.empty() && setup_.diskette == Diskette::inserted)
+    if (read && !diskette_.path.empty() && setup_.diskette == Diskette::inserted && setup_.diskette_image.empty())
         read = read_tree_back(diskette_, setup_.diskette_folder, error);
     return read && !timed_out && status == exit_port_status;
 }

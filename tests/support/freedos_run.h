@@ -33,6 +33,7 @@ struct FreedosSetup {
     std::string dos_version;          // the version DOS reports ("3.00"); empty: its own (7.10)
     Diskette diskette = Diskette::none;
     std::filesystem::path diskette_folder;  // the diskette's tree (B:), when one is inserted
+    std::string diskette_image;             // or a copy of this image, its tree not read back
     int timeout_seconds = 60;
 };
 

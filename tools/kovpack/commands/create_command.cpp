@@ -17,6 +17,7 @@
 
 #include "atomic_output.h"
 #include "command_line_check.h"
+#include "disk_images.h"
 #include "dos_names.h"
 #include "input_file.h"
 #include "input_tree.h"
@@ -57,6 +58,9 @@ const CommandInfo create_info = {
         {0, "volume-size", "SIZE", "split into volumes of at most SIZE bytes (K, M; the diskettes\n"
                                    "360K 720K 1200K 1440K hold what a formatted one holds for files);\n"
                                    "ARCHIVE is the first, then its name ending in 01, 02, ..."},
+        {0, "disk-images", "DIR", "with a diskette's --volume-size: also write each volume onto its own\n"
+                                  "formatted diskette image, DIR/DISK1.IMG, DISK2.IMG, ..."},
+        {0, "volume-label", "LABEL", "the volume label of those images (at most 11 characters)"},
         {'j', "threads", "N", "compress on N threads (default: one per processor); the bytes\n"
                               "do not depend on N"},
         {0, "run", "COMMAND", "Linux self-extractors: run COMMAND after an extraction that ended well\n"
@@ -91,6 +95,8 @@ struct CreateSettings {
     std::string module;
     std::optional<std::string> seal_text;
     std::optional<size_t> volume_size;
+    std::string disk_images;  // folder of --disk-images
+    std::string volume_label;
     std::string comment;
     bool quiet = false;
     unsigned threads = 0;  // 0: one per processor
@@ -207,6 +213,18 @@ void settle_options(const ParsedCommand &command, CreateSettings &settings)
         settings.volume_size = parse_volume_size(command.value("volume-size"));
         if (!settings.volume_size)
             fail("--volume-size takes a size in bytes, K or M, not " + command.value("volume-size"));
+    }
+    if (command.has("disk-images")) {
+        settings.disk_images = command.value("disk-images");
+        if (!settings.volume_size)
+            fail("--disk-images needs --volume-size");
+        disk_image_format(*settings.volume_size);
+    }
+    if (command.has("volume-label")) {
+        settings.volume_label = command.value("volume-label");
+        if (settings.disk_images.empty())
+            fail("--volume-label needs --disk-images");
+        check_volume_label(settings.volume_label);
     }
     if (command.has("threads")) {
         std::string threads = command.value("threads");
@@ -485,6 +503,13 @@ Outcome create(const ParsedCommand &command)
 
     // The first file of a self-extractor runs; the volumes after it are data.
     commit_all(files, settings.stub_path.empty() ? 0644 : 0755, 0644);
+    if (!settings.disk_images.empty()) {
+        std::vector<std::string> written;
+        for (const AtomicFile &file : files)
+            written.push_back(file.target());
+        write_disk_images(written, settings.disk_images, disk_image_format(*settings.volume_size),
+                          settings.volume_label, main.modified);
+    }
     return inputs.warnings.empty() && settings.warnings == 0 ? Outcome::done : Outcome::warnings;
 }
 
