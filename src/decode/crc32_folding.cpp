@@ -261,6 +261,13 @@ crc32_by_folding_512(uint32_t value, const uint8_t *p, uint32_t count)
         __m128i lane = _mm_xor_si128(_mm_maskz_loadu_epi8(__mmask16((1u << count) - 1), p), start);
         return reduce(_mm_shuffle_epi8(lane, load_128(shift_controls + count)));
     }
+    // A long input is read in whole cache lines (from memory, loads that straddle two
+    // cost a tenth of the speed): its first bytes up to a boundary go first, as a
+    // short input.
+    if (count >= 8192 && (uintptr_t(p) & 63) != 0) {
+        uint32_t head = uint32_t(-uintptr_t(p) & 63);
+        return crc32_by_folding_512(crc32_by_folding_512(value, p, head), p + head, count - head);
+    }
     __m512i last;
     if (count >= 256) {
         __m512i reg[4];

@@ -41,6 +41,9 @@ std::vector<uint32_t> tested_lengths()
         lengths.push_back(n);
     for (uint32_t n = 1101; n <= 4200; n += 37)
         lengths.push_back(n);
+    // Past the length from which a form aligns its reads.
+    for (uint32_t n : {8191u, 8192u, 8193u, 8255u, 8256u, 12345u})
+        lengths.push_back(n);
     return lengths;
 }
 
