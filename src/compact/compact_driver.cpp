@@ -105,10 +105,10 @@ void print_totals()
     if (run.command == 'L' && run.files_processed > 0) {
         uint16_t ratio = ratio_permille(run.total_compressed, run.total_original);
         print_text("------------ ---------- ---------- -----\n");
-        print(" %5d files %10ld %10ld %u.%03u\n", run.files_processed, run.total_original, run.total_compressed, ratio / 1000u,
+        print(" %5lu files %10ld %10ld %u.%03u\n", run.files_processed, run.total_original, run.total_compressed, ratio / 1000u,
               ratio % 1000u);
     } else {
-        print(" %5d file(s)\n", run.files_processed);
+        print(" %5lu file(s)\n", run.files_processed);
     }
 }
 
@@ -226,7 +226,7 @@ uint16_t compact_main(int argc, char **argv)
     }
     process_compact_archive();
     if (run.error_count != 0)
-        fatal_error(Fatal::failure, "Found %5d error(s)!", run.error_count);
+        fatal_error(Fatal::failure, "Found %5lu error(s)!", run.error_count);
     if (!switch_set(cmd_list) && !switch_set(cmd_verbose_list) && !switch_set(cmd_test))
         run_stored_command();
     return 0;

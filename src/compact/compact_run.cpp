@@ -15,11 +15,7 @@ namespace compact {
 
 CompactRun run;
 
-void count_error()
-{
-    if (run.error_count < 0xFFFFu)
-        ++run.error_count;
-}
+void count_error() { ++run.error_count; }
 
 void show_banner()
 {

@@ -35,8 +35,10 @@ struct CompactRun {
     bool verbose;     // the verbose list
     const char *patterns[max_file_args];  // distinct, upper-case
     uint8_t pattern_count;
-    uint16_t error_count;      // members that failed; it stops at 65535
-    uint16_t files_processed;  // members extracted, tested or listed
+    // 32-bit: an archive below 2 GB holds fewer members than they count, so neither
+    // ever shows less than the truth.
+    uint32_t error_count;      // members that failed
+    uint32_t files_processed;  // members extracted, tested or listed
     int32_t total_original;    // of the members listed
     int32_t total_compressed;
 

@@ -248,6 +248,45 @@ std::vector<Scenario> counting_scenarios()
                     .output = standard_processing() + tested + "65537 file(s)\n",
                     .target = Target::host_only,
                     .exact_tree = true});
+    // The compact program counts as far: 65537 members tested that all fail, and
+    // 65536 listed with their totals.
+    const std::string reports = "   0%\b\b\b\b\b 100%\b\b\b\b\b 100%\b\b\b\b\b";
+    kov::ArchiveBuilder failing_compact, listed_compact;
+    MemberSpec damaged = member;
+    damaged.file_crc = 0x12345678;
+    std::string compact_tested, compact_listed;
+    for (int i = 0; i < 65537; ++i) {
+        std::snprintf(damaged.name.data(), damaged.name.size() + 1, "N%05d", i);
+        failing_compact.add(damaged);
+        compact_tested += "Testing " + damaged.name + "\n" + reports + "Data error!\n";
+        if (i == 65536)
+            break;
+        listed_compact.add(damaged);
+        char line[100];
+        std::snprintf(line, sizeof line, "%-12s %10d %10d 1.000 97-11-16 12:00:00 12345678 A--W B 0 \n",
+                      damaged.name.c_str(), 1, 1);
+        compact_listed += line;
+    }
+    list.push_back({.name = "compact_counts_past_16_bits",
+                    .archive = failing_compact.finish(),
+                    .args = {"-t"},
+                    .output = compact_processing(standard_stamp) + compact_tested +
+                              " 65537 file(s)\n\nFound 65537 error(s)!\n",
+                    .exit_code = 1,
+                    .target = Target::host_only,
+                    .program = Program::compact,
+                    .exact_tree = true});
+    list.push_back({.name = "compact_list_count_past_16_bits",
+                    .archive = listed_compact.finish(),
+                    .args = {"-l"},
+                    .output = compact_processing(standard_stamp) + "Filename     " +
+                              "  Original Compressed Ratio DateTime modified CRC-32   Attr TPMG\n"
+                              "------------ ---------- ---------- ----- ----------------- -------- ---- ----\n" +
+                              compact_listed +
+                              "------------ ---------- ---------- -----\n 65536 files      65536      65536 1.000\n",
+                    .target = Target::host_only,
+                    .program = Program::compact,
+                    .exact_tree = true});
     return list;
 }
 
