@@ -123,6 +123,25 @@ bool open_output()
     return run.output_file != nullptr;
 }
 
+// A member this program cannot read: garbled without a password, or part of a set of
+// volumes, which it cannot follow (the part here would pass its CRC and leave the
+// file cut short). Says why and passes over it; only the second is an error.
+bool member_refused()
+{
+    if (header.flags & (flag_volume | flag_extended_position)) {
+        print_text("File spans volumes, ");
+        skip_member();
+        count_error();
+        return true;
+    }
+    if (header.garbled && !switch_set(ungarble)) {
+        print_text("File is encrypted, ");
+        skip_member();
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void skip_member()
@@ -245,11 +264,8 @@ void create_member_directories(const char *path, uint8_t file_type)
 
 int compact_extract_member()
 {
-    if (header.garbled && !switch_set(ungarble)) {
-        print_text("File is encrypted, ");
-        skip_member();
+    if (member_refused())
         return 0;
-    }
     // Linux: a link member becomes a link once every file is written.
     const char *link_target = member_link_target();
     if (link_target != nullptr)
@@ -287,11 +303,8 @@ int compact_extract_member()
 
 int compact_test_member()
 {
-    if (header.garbled && !switch_set(ungarble)) {
-        print_text("File is encrypted, ");
-        skip_member();
+    if (member_refused())
         return 0;
-    }
     print("Testing %?s\n", name_buffer);
     decode_and_check();
     return 1;

@@ -764,6 +764,30 @@ void add_hostile_names(std::vector<Scenario> &list)
                                       listed("A?]0;T??[2J", " ") + listed("X.TXT", "+") + listed("OK.TXT", " ") +
                                       "------------ ---------- ---------- -----\n     3 files         18         18 1.000\n",
                             .exact_tree = true}));
+    // A member split across volumes (this program has none to follow): refused,
+    // nothing written, one error each, whether extracted or tested.
+    kov::MainHeaderSpec first_volume;
+    first_volume.flags = kov::flag_volume;
+    MemberSpec continues = stored_member("CONT.TXT", notes), started = stored_member("START.TXT", notes);
+    continues.flags = kov::flag_volume;
+    started.flags = kov::flag_extended_position;
+    started.extended_file_position = 1000;
+    Bytes split = archive_of({continues, started, stored_member("OK.TXT", notes)}, first_volume);
+    const std::string spans = "File spans volumes, Skipped CONT.TXT\nFile spans volumes, Skipped START.TXT\n";
+    list.push_back(compact({.name = "compact_member_in_volumes_refused",
+                            .archive = split,
+                            .args = {"-y"},
+                            .output = processing() + spans + extracting("OK.TXT") + stored_reports(notes.size()) +
+                                      ok() + files(1) + found(2),
+                            .exit_code = 1,
+                            .files = {{.path = "OK.TXT", .content = notes}},
+                            .exact_tree = true}));
+    list.push_back(compact({.name = "compact_member_in_volumes_fails_the_test",
+                            .archive = split,
+                            .args = {"-t"},
+                            .output = processing() + spans + tested("OK.TXT") + files(1) + found(2),
+                            .exit_code = 1,
+                            .exact_tree = true}));
     // The 8-bit controls: '?' on a Linux terminal, glyphs of the code page on DOS.
     const std::string csi = "CSI\x9b" "2J.TXT", utf8 = "\xc3\x9c" "BUNG.TXT";
     kov::MainHeaderSpec commented;
