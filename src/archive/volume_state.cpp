@@ -35,11 +35,15 @@ void apply_volume_name()
     archive_path[length - 1] = (char)('0' + volumes.number % 10u);
 }
 
-bool carry_waiting() { return volumes.carry.carry_stream != nullptr || volumes.carry.carry_failed; }
+bool carry_waiting()
+{
+    return volumes.carry.carry_stream != nullptr || volumes.carry.carry_failed || volumes.carry.carry_tested;
+}
 
 void close_carried_member()
 {
     volumes.carry.carry_failed = false;
+    volumes.carry.carry_tested = false;
     if (volumes.carry.carry_stream == nullptr)
         return;
     char path[current_target_size];
@@ -62,7 +66,7 @@ void discard_carried_member()
 
 bool abandon_carried_member()
 {
-    bool abandoned = volumes.carry.carry_stream != nullptr;
+    bool abandoned = volumes.carry.carry_stream != nullptr || volumes.carry.carry_tested;
     if (abandoned) {
         char path[current_target_size];
         far_string_copy_out(path, volumes.carry.carry_path, sizeof path);

@@ -18,6 +18,9 @@ struct VolumeCarry {
     // The member's last part failed its check and its file is gone: its further
     // parts are skipped (carry_name_crc still names it).
     bool carry_failed;
+    // Testing: the member's last part passed and says that more follows, which the
+    // next volume must bring (carry_path holds its name).
+    bool carry_tested;
 };
 // The run's volumes: their numbering, the totals over all of them, and the member
 // carried from one to the next.

@@ -39,6 +39,7 @@ void process_volumes()
 {
     volumes.carry.carry_stream = nullptr;
     volumes.carry.carry_failed = false;
+    volumes.carry.carry_tested = false;
     header.continues_next_volume = 0;
     volumes.continuing = false;
     volumes.removable = false;

@@ -372,6 +372,11 @@ int test_member()
 {
     if (member_precheck() != 0)
         return 0;
+    // A part that continues a tested member is that member's (or the set is broken).
+    if ((header.flags & flag_extended_position) && volumes.carry.carry_tested) {
+        check_carried_name();
+        volumes.carry.carry_tested = false;
+    }
     print("Testing %s", display_name(name_buffer));
     print_text("  ");
     member_output.file = nullptr;
@@ -379,6 +384,12 @@ int test_member()
         prepare_decryption(header.password_modifier);
     decode_current_member();
     if (data_verified()) {
+        // Its next part must follow, as it must when extracting.
+        if (header.continues_next_volume) {
+            volumes.carry.carry_tested = true;
+            volumes.carry.carry_name_crc = name_part_crc();
+            far_copy_in(volumes.carry.carry_path, name_buffer, (uint16_t)(strlen(name_buffer) + 1u));
+        }
         print_text("OK        \n");
     } else {
         print_text("CRC error!\n");

@@ -333,6 +333,17 @@ void add_failed_parts(std::vector<Scenario> &list, const ThreeVolumes &set)
                     .files = {{.path = "A.TXT", .content = small_a},
                               {.path = "BIG.DAT", .content = two_parts, .stamp = standard_stamp}},
                     .exact_tree = true});
+    // Testing finds the same: the set is incomplete, with the same error.
+    auto tested = [](const std::string &name) { return testing_line(name) + stored_progress() + ok(); };
+    list.push_back({.name = "volume_set_ends_while_continued_tested",
+                    .archive = set.volumes[0],
+                    .args = {"-t", "-y"},
+                    .output = standard_processing() + tested("A.TXT") + tested("BIG.DAT") + files(2) + "\a" +
+                              tested("BIG.DAT") + files(1) + "\a" + "BIG.DAT is incomplete: its next part is missing\n" +
+                              errors(1),
+                    .exit_code = 3,
+                    .setup = {{.path = "SFX.E01", .content = last_cut}},
+                    .exact_tree = true});
     // The next volume starts with another member.
     Bytes unrelated = changed_volume({stored_member("Z.TXT", small_z)}, 0);
     list.push_back({.name = "volume_does_not_continue",
@@ -346,6 +357,15 @@ void add_failed_parts(std::vector<Scenario> &list, const ThreeVolumes &set)
                     .files = {{.path = "A.TXT", .content = small_a},
                               {.path = "BIG.DAT", .content = first_part_of(big, set.second_at), .stamp = standard_stamp},
                               {.path = "Z.TXT", .content = small_z}},
+                    .exact_tree = true});
+    list.push_back({.name = "volume_does_not_continue_tested",
+                    .archive = set.volumes[0],
+                    .args = {"-t", "-y"},
+                    .output = standard_processing() + tested("A.TXT") + tested("BIG.DAT") + files(2) + "\a" +
+                              "BIG.DAT is incomplete: its next part is missing\n" + tested("Z.TXT") + files(1) + "\a" +
+                              errors(1),
+                    .exit_code = 3,
+                    .setup = {{.path = "SFX.E01", .content = unrelated}},
                     .exact_tree = true});
 }
 
