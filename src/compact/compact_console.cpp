@@ -19,6 +19,7 @@ namespace compact {
 namespace {
 
 constexpr uint16_t device_is_char = 0x80;
+constexpr uint16_t device_null = 0x04;
 constexpr uint16_t device_raw = 0x20;
 constexpr uint16_t answer_size = 40;
 const char display_program_name[] = "KOV$DISP.EXE";
@@ -49,7 +50,11 @@ void run_display_program(int32_t done)
 
 uint16_t read_console_line(char *buffer, uint16_t capacity)
 {
-    uint16_t info = handle_device_info(0);
+    // What stands behind standard input (on DOS always handle 0).
+    uint16_t info = handle_device_info(standard_input->handle);
+    // The NUL device never ends its input nor gives a line: as the end of a file.
+    if ((info & (device_is_char | device_null)) == (device_is_char | device_null))
+        exit_run(1);
     if ((info & (device_is_char | device_raw)) == (device_is_char | device_raw))
         fatal_error(Fatal::failure, "Can't accept input in RAW mode.  Try /y switch.");
     stream_flush(standard_output);

@@ -16,6 +16,7 @@ namespace {
 constexpr uint16_t answer_size = 80;
 constexpr uint16_t device_is_char = 0x80;
 constexpr uint16_t device_console_input = 0x01;
+constexpr uint16_t device_null = 0x04;
 constexpr uint16_t device_raw = 0x20;
 
 // The answer is a prefix of the word (at most as long, equal characters).
@@ -42,6 +43,9 @@ uint16_t read_line(char *buffer, uint16_t size)
     if (standard_output != nullptr)
         stream_flush(standard_output);
     uint16_t info = handle_device_info(0);
+    // The NUL device never ends its input nor gives a line: as the end of a file.
+    if ((info & (device_is_char | device_null)) == (device_is_char | device_null))
+        fatal_error(Fatal::failure, "Can't read file or unexpected end of file");
     if ((info & (device_is_char | device_raw)) == (device_is_char | device_raw)) {
         uint16_t length = console_read_line(buffer, (uint8_t)(size < 127 ? size : 127));
         print_char('\n');

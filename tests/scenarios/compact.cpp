@@ -621,6 +621,13 @@ void add_questions(std::vector<Scenario> &list)
                             .output = processing() + "Continue extraction? ",
                             .exit_code = 1,
                             .exact_tree = true}));
+    // The NUL device as standard input ends the run the same way, on DOS too.
+    list.push_back(compact({.name = "compact_input_from_the_null_device",
+                            .archive = archive,
+                            .output = processing() + "Continue extraction? ",
+                            .exit_code = 1,
+                            .exact_tree = true,
+                            .input_from_nul = true}));
     list.push_back(compact({.name = "compact_freshen_missing",
                             .archive = archive,
                             .args = {"-yf"},

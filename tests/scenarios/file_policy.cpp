@@ -156,6 +156,17 @@ void add_answers(std::vector<Scenario> &list)
                     .setup = both,
                     .files = {{.path = "A.TXT", .content = old_text}, {.path = "B.TXT", .content = old_text}},
                     .exact_tree = true});
+    // Standard input from the NUL device ends at the first question, as an empty file
+    // does (on DOS the device gives no line and no end).
+    list.push_back({.name = "standard_input_from_the_null_device",
+                    .archive = two,
+                    .output = standard_processing() + "Continue extraction? " +
+                              "\nCan't read file or unexpected end of file\n",
+                    .exit_code = 2,
+                    .setup = both,
+                    .files = {{.path = "A.TXT", .content = old_text}, {.path = "B.TXT", .content = old_text}},
+                    .exact_tree = true,
+                    .input_from_nul = true});
     list.push_back({.name = "no_to_continue_extraction",
                     .archive = two,
                     .input = "n\n",

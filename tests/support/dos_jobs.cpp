@@ -43,7 +43,7 @@ std::string write_job_batch(const fs::path &root, const std::vector<DosJob> &job
         batch += job.program;
         for (const std::string &arg : job.args)
             batch += " " + batch_argument(arg);
-        batch += " < " + io + "\\IN.TXT > " + io + "\\OUT.TXT\n";
+        batch += " < " + (job.input_from_nul ? std::string("NUL") : io + "\\IN.TXT") + " > " + io + "\\OUT.TXT\n";
         for (int level = 1; level <= dos_exit_code_limit; ++level)
             batch += "IF ERRORLEVEL " + std::to_string(level) + " ECHO " + std::to_string(level) + " > " + io + "\\E" +
                      std::to_string(level) + "\n";

@@ -23,6 +23,7 @@ struct DosJob {
     // exit code is taken), their output not kept; empty: none.
     std::string before;
     std::string after;
+    bool input_from_nul = false;  // standard input is the NUL device instead
 };
 
 // The folder of a session's root that DOS sees as the diskette drive.

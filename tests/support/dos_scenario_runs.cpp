@@ -117,6 +117,7 @@ void DosScenarioRuns::run_all()
             for (size_t index : batches[session]) {
                 const Scenario &s = all_scenarios()[placed_[index].scenario];
                 jobs.push_back({placed_[index].dos_folder, "SFX.EXE", s.args, with_crlf(s.input), placed_[index].drive});
+                jobs.back().input_from_nul = s.input_from_nul;
             }
             std::string error;
             fs::path root = fs::canonical(base / ("B" + std::to_string(session)));

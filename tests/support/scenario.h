@@ -92,6 +92,8 @@ struct Scenario {
     // A host_only scenario that runs under FreeDOS too: it needs what DOSBox does not
     // have (a read-only file a program running as root cannot write).
     bool freedos_too = false;
+    // DOS: standard input is the NUL device (the host reads the empty input).
+    bool input_from_nul = false;
 };
 
 constexpr size_t stub_alignment = 4096;
