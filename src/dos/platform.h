@@ -103,7 +103,8 @@ bool install_critical_error_routine(uint8_t (*routine)(const CriticalError &erro
 // data segment. Before the call the far address of the return routine is stored in
 // the request at return_slot, and each buffer's far address at its address_slot;
 // the module ends with a far jump to the return routine. False when the module did
-// not come back (the host stops a module that runs away, the DOS call always returns).
+// not come back (the host stops a module that runs away or calls an interrupt; on DOS
+// guards stop one that calls a terminate function or runs on past a time limit).
 struct ModuleBuffer {
     void *bytes;            // near; the module may change them in place
     uint16_t count;

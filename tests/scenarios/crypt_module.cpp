@@ -154,6 +154,37 @@ void add_refusals(std::vector<Scenario> &list)
                     .setup = {module_file("KOVCRYPT.COM", module_with_code({0xEB, 0xFE}))},
                     .target = Target::host_only,
                     .exact_tree = true});
+    // On DOS too: a timer guard ends the call once the module has run on for ten
+    // seconds in its own code.
+    list.push_back({.name = "module_that_never_returns_on_dos",
+                    .archive = archive,
+                    .args = {"-y", "-g" + password},
+                    .output = standard_processing() + loading("@DIR@KOVCRYPT.COM") + not_standard + "\nGCRYPT error\n",
+                    .exit_code = 2,
+                    .setup = {module_file("KOVCRYPT.COM", module_with_code({0xEB, 0xFE}))},
+                    .target = Target::dos_only,
+                    .exact_tree = true});
+    // A module that ends the program (every terminate call of DOS) ends the call
+    // instead, as a failed one: on the host no module may call an interrupt at all.
+    const struct {
+        const char *name;
+        Bytes code;
+    } terminating[] = {
+        {"module_that_calls_dos_exit", {0xB8, 0x00, 0x4C, 0xCD, 0x21}},                     // mov ax,4C00h; int 21h
+        {"module_that_calls_dos_terminate", {0xB4, 0x00, 0xCD, 0x21}},                      // mov ah,0; int 21h
+        {"module_that_stays_resident", {0xB8, 0x00, 0x31, 0xBA, 0x10, 0x00, 0xCD, 0x21}},   // mov ax,3100h; mov dx,10h; int 21h
+        {"module_that_calls_int_20h", {0xCD, 0x20}},                                        // int 20h
+        {"module_that_calls_int_27h", {0xBA, 0x00, 0x01, 0xCD, 0x27}},                      // mov dx,100h; int 27h
+    };
+    for (const auto &t : terminating)
+        list.push_back({.name = t.name,
+                        .archive = archive,
+                        .args = {"-y", "-g" + password},
+                        .output = standard_processing() + loading("@DIR@KOVCRYPT.COM") + not_standard +
+                                  "\nGCRYPT error\n",
+                        .exit_code = 2,
+                        .setup = {module_file("KOVCRYPT.COM", module_with_code(t.code))},
+                        .exact_tree = true});
     // The module answers version 2; an archive of version 3 is refused, one of
     // version 0 takes whatever the module is.
     list.push_back({.name = "module_of_another_encryption_version",

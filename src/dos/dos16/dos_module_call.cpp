@@ -5,14 +5,23 @@
 // so the entry keeps what the program needs (its 32-bit stack pointer and data
 // segment) in the code segment, where the return routine finds them whatever DS and
 // SS hold when the module jumps back.
+//
+// While it runs, guards stand in front of four vectors, so that the module cannot end
+// the program and cannot keep it for ever: its terminate calls (INT 21h 00h, 31h and
+// 4Ch, INT 20h, INT 27h) end the call instead, as a failed one; and once the timer
+// has ticked module_ticks times, the next tick that finds the module's own code
+// running ends the call the same way. A tick that interrupts DOS, the BIOS or a
+// resident program goes on as usual (ending the call there would leave their work
+// half done), so does everything a module does with interrupts off: real mode has no
+// protection from a module that disables them or writes over the vectors.
 #include "dos/platform.h"
 #include "dos/dos16/dos_call.h"
 
 extern "C" {
 // Enters the module at segment:entry with DS = ES = SS = segment, SP = stack and
 // CX:DX = our data segment:request; returns once the module has jumped to
-// dos16_module_return.
-STACK_ARGUMENTS void dos16_enter_module(uint32_t segment, uint32_t entry, uint32_t stack, uint32_t request);
+// dos16_module_return: 0, or 1 when a guard ended the call.
+STACK_ARGUMENTS uint32_t dos16_enter_module(uint32_t segment, uint32_t entry, uint32_t stack, uint32_t request);
 extern char dos16_module_return[];
 uint16_t dos16_code_segment();
 }
@@ -23,6 +32,28 @@ dos16_module_data_segment:
     .word 0
 dos16_module_saved_esp:
     .long 0
+dos16_module_code:      # the module's segment: the code the timer may stop
+    .word 0
+dos16_module_ticks:     # ticks left before the timer stops the call
+    .word 0
+dos16_module_failed:    # a guard ended the call
+    .byte 0
+    .p2align 2
+dos16_old_int08:        # the vectors the guards stand in front of
+    .long 0
+dos16_old_int20:
+    .long 0
+dos16_old_int21:
+    .long 0
+dos16_old_int27:
+    .long 0
+
+# Vector n lies at 0:4n.
+    .set vector_08, 0x20
+    .set vector_20, 0x80
+    .set vector_21, 0x84
+    .set vector_27, 0x9C
+    .set module_ticks, 182  # ten seconds at 18.2 ticks a second
 
     .globl dos16_enter_module
 dos16_enter_module:
@@ -41,8 +72,32 @@ dos16_enter_module:
     movzwl 36(%esp), %esi
     movw 40(%esp), %dx
     movw %ds, %cx
-    # No interrupt may use the stack while SS and SP disagree.
+    movw %ax, %cs:dos16_module_code
+    movw $module_ticks, %cs:dos16_module_ticks
+    movb $0, %cs:dos16_module_failed
+    movw %ax, %di
+    # The guards, with interrupts off; no interrupt may use the stack either while
+    # SS and SP disagree.
+    xorw %ax, %ax
+    movw %ax, %ds
     cli
+    movl vector_08, %eax
+    movl %eax, %cs:dos16_old_int08
+    movw $dos16_module_int08, vector_08
+    movw %cs, vector_08 + 2
+    movl vector_20, %eax
+    movl %eax, %cs:dos16_old_int20
+    movw $dos16_module_int20, vector_20
+    movw %cs, vector_20 + 2
+    movl vector_21, %eax
+    movl %eax, %cs:dos16_old_int21
+    movw $dos16_module_int21, vector_21
+    movw %cs, vector_21 + 2
+    movl vector_27, %eax
+    movl %eax, %cs:dos16_old_int27
+    movw $dos16_module_int20, vector_27
+    movw %cs, vector_27 + 2
+    movw %di, %ax
     movw %ax, %ss
     movl %esi, %esp
     sti
@@ -60,6 +115,18 @@ dos16_module_return:
     movw %cs:dos16_module_data_segment, %ax
     movw %ax, %ss
     movl %cs:dos16_module_saved_esp, %esp
+    # The vectors as they were.
+    xorw %ax, %ax
+    movw %ax, %ds
+    movl %cs:dos16_old_int08, %eax
+    movl %eax, vector_08
+    movl %cs:dos16_old_int20, %eax
+    movl %eax, vector_20
+    movl %cs:dos16_old_int21, %eax
+    movl %eax, vector_21
+    movl %cs:dos16_old_int27, %eax
+    movl %eax, vector_27
+    movw %cs:dos16_module_data_segment, %ax
     sti
     movw %ax, %ds
     movw %ax, %es
@@ -70,8 +137,49 @@ dos16_module_return:
     popl %esi
     popl %ebx
     popl %ebp
+    movzbl %cs:dos16_module_failed, %eax
     cld
     retl
+
+# A guard ends the call: back as if the module had returned, marked failed.
+dos16_module_abort:
+    movb $1, %cs:dos16_module_failed
+    jmp dos16_module_return
+
+# INT 21h: the terminate functions end the call; the rest goes to DOS.
+dos16_module_int21:
+    cmpb $0x4C, %ah
+    je dos16_module_abort
+    cmpb $0x31, %ah
+    je dos16_module_abort
+    testb %ah, %ah
+    je dos16_module_abort
+    ljmpw *%cs:dos16_old_int21
+
+# INT 20h and INT 27h: a program's end.
+dos16_module_int20:
+    jmp dos16_module_abort
+
+# INT 08h: the old chain first (the end of interrupt included), then the count. Once
+# it is spent, a tick that interrupted the module's own code returns into the abort.
+dos16_module_int08:
+    pushfw
+    lcallw *%cs:dos16_old_int08
+    cmpw $0, %cs:dos16_module_ticks
+    je 1f
+    decw %cs:dos16_module_ticks
+    iretw
+1:  pushw %bp
+    movw %sp, %bp
+    pushw %ax
+    movw 4(%bp), %ax
+    cmpw %cs:dos16_module_code, %ax
+    jne 2f
+    movw $dos16_module_abort, 2(%bp)
+    movw %cs, 4(%bp)
+2:  popw %ax
+    popw %bp
+    iretw
 )");
 
 namespace {
@@ -93,6 +201,5 @@ bool run_loaded_module(const ModuleCall &call)
     for (uint8_t i = 0; i < call.buffer_count; ++i)
         store_far_address(call.request, call.buffers[i].address_slot, dos_data_segment,
                           (uint16_t)(uintptr_t)call.buffers[i].bytes);
-    dos16_enter_module(call.segment.segment, call.entry, call.stack, (uint16_t)(uintptr_t)call.request);
-    return true;
+    return dos16_enter_module(call.segment.segment, call.entry, call.stack, (uint16_t)(uintptr_t)call.request) == 0;
 }
