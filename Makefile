@@ -8,15 +8,17 @@
 #   make bench   benchmarks (figures only)
 #   make fuzz    fuzz the decoder, the header reader, the built-in command line and
 #                list files, each for a bounded time
-#   make install build, then install kovpack, the stubs, the manual page and the
-#                documents under PREFIX (default /usr/local), below DESTDIR if given
-#   make package build, then write build/package/kovpack_VERSION_ARCH.deb
+#   make install build what it installs (not the tests), then install kovpack, the
+#                stubs, the manual page and the documents under PREFIX (default
+#                /usr/local), below DESTDIR if given
+#   make package build what it installs, then write build/package/kovpack_VERSION_ARCH.deb
+# JOBS=N sets the build's parallel jobs (default: one per processor).
 
 MAKEFLAGS += --no-print-directory
 BUILD_DIR := build/obj-host
 JOBS ?= $(shell nproc)
 
-.PHONY: all build host dos test test-sanitized demo size bench fuzz install package clean deps
+.PHONY: all build host dos test test-sanitized demo size bench fuzz installed-files install package clean deps
 
 all: build
 
@@ -33,12 +35,16 @@ host: build
 dos: build
 
 # --- installing (cmake/install.cmake has the layout) ---
+# Installing and packaging build what they install, not the tests.
 PREFIX ?= /usr/local
-install: build
+installed-files:
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DKOV_OUTPUT_ROOT=$(CURDIR)/build > /dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target installed_files
+install: installed-files
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 PACKAGE_DIR := build/package
-package: build
+package: installed-files
 	@rm -f $(PACKAGE_DIR)/*.deb
 	@cpack --config $(BUILD_DIR)/CPackConfig.cmake -B $(CURDIR)/$(PACKAGE_DIR) > /dev/null
 	@for deb in $(PACKAGE_DIR)/*.deb; do echo "$$deb:"; dpkg-deb -c "$$deb"; done

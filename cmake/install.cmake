@@ -34,6 +34,15 @@ add_custom_command(OUTPUT ${man_page_gz}
   VERBATIM)
 add_custom_target(man_page ALL DEPENDS ${man_page_gz})
 install(FILES ${man_page_gz} DESTINATION share/man/man1)
+
+# What make install and make package build: the installed files alone, no tests.
+add_custom_target(installed_files)
+add_dependencies(installed_files kovpack kovsfxv kovsfx man_page)
+foreach(optional dos_programs kovcrypt)
+  if(TARGET ${optional})
+    add_dependencies(installed_files ${optional})
+  endif()
+endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION share/doc/kovpack)
 
 # The package (the summary is the first line of the description). The Linux stubs are

@@ -173,7 +173,9 @@ const CommandCase command_cases[] = {
      "ODD/BACK\\SLASH.TXT: its name cannot be stored: it holds '\\' or ':'", ""},
     {"linux_keeps_long_names", {"create", "--sfx", "linux", "OUT", "LONG"}, 0, "", ""},
     {"list_not_an_archive", {"list", "IN/A.TXT"}, 2, "IN/A.TXT is not an archive or a self-extractor", ""},
-    {"extract_to_missing_folder", {"extract", "-C", "NOWHERE", "IN/A.TXT"}, 2, "can't use NOWHERE as the folder", ""},
+    // The folder to extract to is made only once the archive has been found.
+    {"extract_from_no_archive_makes_no_folder", {"extract", "-C", "NOWHERE", "IN/A.TXT"}, 2,
+     "IN/A.TXT is not an archive or a self-extractor", ""},
     // A FIFO wherever kovpack reads a file is refused at once, never waited on.
     {"fifo_as_comment", {"create", "-c", "FIFO", "OUT.KOV", "IN"}, 2, "can't read FIFO: not a regular file", ""},
     {"fifo_as_stub", {"create", "-s", "FIFO", "OUT", "IN"}, 2, "can't read the stub FIFO: not a regular file", ""},

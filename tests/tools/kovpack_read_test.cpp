@@ -112,10 +112,11 @@ TEST_F(KovpackRead, DamagedMembersAreReportedAndNotKept)
     RunResult run = kovpack({"extract", "-C", "OUT", "DAMAGED.KOV"});
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_NE(run.error_output.find("BAD.TXT: CRC error (damaged); not kept"), std::string::npos) << run.error_output;
-    EXPECT_NE(run.output.find("2 member(s) extracted, with errors"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("2 member(s) extracted, 2 failed\n"), std::string::npos) << run.output;
     EXPECT_EQ(names_in(folder_ / "OUT"), (std::vector<std::string>{"AFTER.TXT", "BEFORE.TXT"}));
     RunResult test = kovpack({"test", "DAMAGED.KOV"});
     EXPECT_EQ(test.exit_code, 2);
+    EXPECT_NE(test.output.find("4 member(s) tested, 2 failed\n"), std::string::npos) << test.output;
     EXPECT_NE(test.output.find("Testing AFTER.TXT  OK\n"), std::string::npos);
 }
 

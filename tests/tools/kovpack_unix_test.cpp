@@ -111,7 +111,7 @@ TEST_F(KovpackUnix, ModesLinksAndTheCommandThroughCreateListExtractAndTheStub)
     EXPECT_NE(listed.output.find("A--W link -> ../bin/tool\n"), std::string::npos) << listed.output;
     EXPECT_NE(listed.output.find("A--W link -> share\n"), std::string::npos) << listed.output;
 
-    RunResult extracted = kovpack({"extract", "-q", "-C", "OUT", "setup"});
+    RunResult extracted = kovpack({"extract", "-C", "OUT", "setup"});  // -q would leave out the lines
     ASSERT_EQ(extracted.exit_code, 0) << extracted.error_output;
     EXPECT_NE(extracted.output.find("Linking share\\tool -> ../bin/tool  OK\n"), std::string::npos) << extracted.output;
     expect_tree(folder_ / "OUT");

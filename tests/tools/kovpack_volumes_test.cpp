@@ -128,10 +128,12 @@ TEST_F(KovpackVolumes, StoredSetSpansThreeFilesNoneAboveTheSize)
     EXPECT_NE(run.output.find("Continued on next volume, OK"), std::string::npos) << run.output;
     expect_extracted();
 
-    e2e::RunResult list = kovpack({"list", "SETUP.EXE"});
+    // One listing for the set, its parts in -v.
+    e2e::RunResult list = kovpack({"list", "-v", "SETUP.EXE"});
     EXPECT_EQ(list.exit_code, 0) << list.error_output;
-    EXPECT_NE(list.output.find("\nvolume 3: SETUP.E02\n"), std::string::npos) << list.output;
-    EXPECT_NE(list.output.find("  continued at position "), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find(", 3 volumes\n"), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("\nvolume 3: SETUP.E02, archive at offset 0\n"), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find(" in SETUP.E01 at position "), std::string::npos) << list.output;
 }
 
 // Compressed parts are each a stream of their own with their own CRC-32; sealed

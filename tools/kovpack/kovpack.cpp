@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commands.h"
+#include "printed_text.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ void print_overview(std::ostream &out)
     out << "\n"
            "  kovpack COMMAND --help     the options of COMMAND\n"
            "  kovpack --version          the version\n\n"
-           "example: kovpack create --sfx dos --command-line \"-y C:\\GAME\\\" SETUP.EXE GAME\n\n"
+           "example: kovpack create --sfx dos --command-line '-y C:\\GAME\\' SETUP.EXE GAME\n\n"
            "exit codes: 0 done, 1 done with warnings, 2 error (nothing half-written is left)\n"
            "See kovpack(1).\n";
 }
@@ -109,7 +110,7 @@ int main(int argc, char **argv)
     } catch (const std::exception &failure) {
         std::cout.flush();
         std::fflush(stdout);
-        std::cerr << "kovpack: " << failure.what() << "\n";
+        std::cerr << "kovpack: " << kov::printed(failure.what()) << "\n";
         return exit_failed;
     }
 }

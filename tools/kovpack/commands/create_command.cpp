@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,8 +22,10 @@
 #include "dos_names.h"
 #include "input_file.h"
 #include "input_tree.h"
+#include "output_files.h"
 #include "member_encryption.h"
 #include "password_input.h"
+#include "printed_text.h"
 #include "progress_line.h"
 #include "streamed_members.h"
 #include "streamed_volumes.h"
@@ -50,14 +53,17 @@ const CommandInfo create_info = {
         {0, "dos-names", nullptr, "give names that are not short DOS names a short one (LONGNA~1.TXT),\n"
                                   "keeping the long name for long-name systems"},
         {'m', "method", "METHOD", "0 store, 1 best compression (default), 2 lazy, 3 fast"},
-        {'t', "text", "SUFFIX", "store files whose name ends in SUFFIX as text (repeatable)"},
+        {'t', "text", "SUFFIX", "store files whose name ends in SUFFIX as text (repeatable): the DOS\n"
+                                "stubs write each LF as CR LF, the Linux ones write the bytes as stored"},
         {'o', "host", "HOST", "host OS number of the members: 0 MS-DOS (default), 2 UNIX, 10 WIN95"},
-        {'g', "password", "PASSWORD", "garble every file with PASSWORD (-: ask for it)"},
+        {'g', "password", "PASSWORD", "garble every file with PASSWORD (-: ask for it, twice on a terminal)"},
         {0, "module", "FILE", "garble with the encryption module FILE instead (needs -g)"},
         {0, "seal", "TEXT", "seal with a security envelope signed TEXT (at most 76 characters)"},
         {0, "volume-size", "SIZE", "split into volumes of at most SIZE bytes (K, M; the diskettes\n"
                                    "360K 720K 1200K 1440K hold what a formatted one holds for files);\n"
-                                   "ARCHIVE is the first, then its name ending in 01, 02, ..."},
+                                   "ARCHIVE is the first, then its name with its last two characters\n"
+                                   "replaced by 01, 02, ...: SETUP.EXE, SETUP.E01, SETUP.E02\n"
+                                   "(the full stubs only; the compact ones read no sets)"},
         {0, "disk-images", "DIR", "with a diskette's --volume-size: also write each volume onto its own\n"
                                   "formatted diskette image, DIR/DISK1.IMG, DISK2.IMG, ..."},
         {0, "volume-label", "LABEL", "the volume label of those images (at most 11 characters)"},
@@ -68,7 +74,7 @@ const CommandInfo create_info = {
                               "inside the extraction folder)"},
         {0, "special-modes", nullptr, "store the set-user-ID, set-group-ID and sticky bits too"},
         {0, "strict", nullptr, "symbolic links left out (DOS stubs, plain archives) make the exit code 1"},
-        {'q', "quiet", nullptr, "no progress line"},
+        {'q', "quiet", nullptr, "errors and warnings only: no progress line, no names of the volumes written"},
     },
     2,
     SIZE_MAX,
@@ -122,7 +128,9 @@ bool starts_with_mz(const std::string &path)
 
 [[noreturn]] void fail(const std::string &message) { throw std::runtime_error(message); }
 
-void warn(const std::string &message) { std::cerr << "kovpack: warning: " << message << "\n"; }
+// Messages name the inputs: shown through the same filter as names from archives.
+void note(const std::string &message) { std::cerr << "kovpack: " << printed(message) << "\n"; }
+void warn(const std::string &message) { note("warning: " + message); }
 
 // The command a Linux self-extractor runs after extracting, as the stub will take it.
 void settle_run_command(const std::string &command, CreateSettings &settings)
@@ -197,7 +205,7 @@ void settle_options(const ParsedCommand &command, CreateSettings &settings)
     }
     settings.text_suffixes = command.all("text");
     if (command.has("password"))
-        settings.password = resolve_password(command.value("password"), "Password: ");
+        settings.password = resolve_password(command.value("password"), PasswordUse::new_one);
     if (command.has("password") && settings.password.empty())
         fail("-g needs a password");
     settings.module = command.value("module");
@@ -213,6 +221,15 @@ void settle_options(const ParsedCommand &command, CreateSettings &settings)
         settings.volume_size = parse_volume_size(command.value("volume-size"));
         if (!settings.volume_size)
             fail("--volume-size takes a size in bytes, K or M, not " + command.value("volume-size"));
+        if (settings.family == StubFamily::compact)
+            fail("--volume-size makes a volume set, which the compact self-extractors (KOVSFX.EXE, kovsfx) cannot "
+                 "read: make it with --sfx dos or linux, or as one file");
+        std::string base = settings.output.substr(settings.output.find_last_of('/') + 1);
+        if (base.find('.') == std::string::npos) {
+            warn(settings.output + " has no extension: its volumes are named by replacing its last two characters (" +
+                 next_volume_name(settings.output) + ", ...); a name such as SETUP.EXE or setup.run keeps them apart");
+            ++settings.warnings;
+        }
     }
     if (command.has("disk-images")) {
         settings.disk_images = command.value("disk-images");
@@ -283,42 +300,78 @@ struct StoredNames {
     bool alternate = false;
 };
 
+// Names that cannot be stored: every input is checked before any is refused, so
+// that one run names them all (the first of them in full, then their count).
+class NameProblems {
+public:
+    // A problem of entry number entry: they are named in the inputs' order.
+    void add(size_t entry, const std::string &problem) { found_.push_back({entry, problem}); }
+    void refuse_any()
+    {
+        if (found_.empty())
+            return;
+        std::stable_sort(found_.begin(), found_.end(),
+                         [](const Found &a, const Found &b) { return a.entry < b.entry; });
+        std::vector<std::string> problems;
+        for (const Found &found : found_)
+            problems.push_back(found.problem);
+        if (problems.size() == 1)
+            fail(problems[0]);
+        for (size_t i = 0; i < problems.size() && i < shown_in_full; ++i)
+            note(problems[i]);
+        if (problems.size() > shown_in_full)
+            note("and " + std::to_string(problems.size() - shown_in_full) + " more");
+        fail(std::to_string(problems.size()) + " names cannot be stored: nothing written");
+    }
+
+private:
+    struct Found {
+        size_t entry;
+        std::string problem;
+    };
+    static constexpr size_t shown_in_full = 20;
+    std::vector<Found> found_;
+};
+
 StoredNames store_names(const std::vector<InputEntry> &entries, const CreateSettings &settings)
 {
     StoredNames out;
+    NameProblems problems;
     char separator = settings.host_os == host_ms_dos || settings.host_os == host_win95 ? '\\' : '/';
-    for (const InputEntry &entry : entries)
-        for (const std::string &part : entry.parts) {
-            std::string problem = storable_part_problem(part);
-            if (!problem.empty())
-                fail(entry.source + ": its name cannot be stored: " + problem);
-        }
+    // A folder comes before what is in it, so each part is judged once, as the last
+    // part of its own entry.
+    std::vector<bool> unstorable(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        std::string problem = storable_part_problem(entries[i].parts.back());
+        unstorable[i] = !problem.empty();
+        if (unstorable[i])
+            problems.add(i, entries[i].source + ": its name cannot be stored: " + problem);
+    }
     ShortNames short_names;
     if (settings.dos_names)
         for (const InputEntry &entry : entries)
             short_names.reserve(entry.parts);
     std::map<std::string, std::set<std::string>> folders;  // for names DOS would take for one
-    for (const InputEntry &entry : entries) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const InputEntry &entry = entries[i];
         std::vector<std::string> parts = entry.parts;
         if (settings.dos_names) {
             parts = short_names.short_path(entry.parts);
             if (parts != entry.parts)
                 out.alternate = true;
-        } else if (settings.dos_target) {
-            for (const std::string &part : parts) {
-                std::string problem = short_name_problem(part);
-                if (!problem.empty())
-                    fail(entry.source + ": \"" + part + "\" is not a short DOS name (" + problem +
-                                "); the DOS stub cannot create it: rename it or give --dos-names");
-            }
+        } else if (settings.dos_target && !unstorable[i]) {
+            std::string problem = short_name_problem(parts.back());
+            if (!problem.empty())
+                problems.add(i, entry.source + ": \"" + parts.back() + "\" is not a short DOS name (" + problem +
+                             "); the DOS stub cannot create it: rename it or give --dos-names");
             std::string folder, upper = joined(parts, '\\');
             for (char &c : upper)
                 c = char(std::toupper(static_cast<unsigned char>(c)));
             size_t cut = upper.find_last_of('\\');
             folder = cut == std::string::npos ? "" : upper.substr(0, cut);
             if (!folders[folder].insert(upper).second)
-                fail(entry.source + ": DOS takes it for another input's name (" + upper +
-                            "): rename one or give --dos-names");
+                problems.add(i, entry.source + ": DOS takes it for another input's name (" + upper +
+                             "): rename one or give --dos-names");
         }
         out.names.push_back(joined(parts, separator));
         out.long_names.push_back(joined(entry.parts, separator));
@@ -326,11 +379,12 @@ StoredNames store_names(const std::vector<InputEntry> &entries, const CreateSett
     for (size_t i = 0; i < entries.size(); ++i) {
         size_t comment = out.alternate ? out.long_names[i].size() : 0;
         if (out.names[i].size() > max_name_length || comment > max_name_length)
-            fail(entries[i].source + ": its stored name is longer than " + std::to_string(max_name_length) +
-                        " characters");
-        if (fixed_header + out.names[i].size() + 1 + comment + 1 > max_basic_header)
-            fail(entries[i].source + ": its names do not fit one header");
+            problems.add(i, entries[i].source + ": its stored name is longer than " + std::to_string(max_name_length) +
+                         " characters");
+        else if (fixed_header + out.names[i].size() + 1 + comment + 1 > max_basic_header)
+            problems.add(i, entries[i].source + ": its names do not fit one header");
     }
+    problems.refuse_any();
     if (!out.alternate)
         out.long_names.assign(entries.size(), "");
     return out;
@@ -428,7 +482,10 @@ Outcome create(const ParsedCommand &command)
 {
     CreateSettings settings;
     settle_options(command, settings);
-    CollectedInputs inputs = collect_inputs(settings.inputs, stamp_policy_from_environment(), settings.unix_metadata);
+    CollectedInputs inputs = collect_inputs(settings.inputs, stamp_policy_from_environment(), settings.unix_metadata,
+                                            OutputFiles(settings.output, settings.volume_size.has_value()));
+    for (const std::string &left_out : inputs.left_out)
+        note(left_out);
     for (const std::string &warning : inputs.warnings)
         warn(warning);
     if (inputs.links_left_out > 0) {
@@ -503,6 +560,12 @@ Outcome create(const ParsedCommand &command)
 
     // The first file of a self-extractor runs; the volumes after it are data.
     commit_all(files, settings.stub_path.empty() ? 0644 : 0755, 0644);
+    if (settings.volume_size && !settings.quiet) {
+        std::string names;
+        for (const AtomicFile &file : files)
+            names += (names.empty() ? "" : ", ") + file.target();
+        std::printf("wrote a set of %zu volume(s): %s\n", files.size(), names.c_str());
+    }
     if (!settings.disk_images.empty()) {
         std::vector<std::string> written;
         for (const AtomicFile &file : files)

@@ -52,13 +52,21 @@ std::optional<std::string> ask_on_terminal(const char *prompt)
 
 }  // namespace
 
-std::string resolve_password(const std::string &given, const char *prompt)
+std::string resolve_password(const std::string &given, PasswordUse use)
 {
     if (given != "-")
         return given;
-    std::optional<std::string> password = isatty(STDIN_FILENO) ? ask_on_terminal(prompt) : read_line(stdin);
+    bool terminal = isatty(STDIN_FILENO);
+    std::optional<std::string> password = terminal ? ask_on_terminal("Password: ") : read_line(stdin);
     if (!password)
         throw std::runtime_error("no password could be read");
+    if (terminal && use == PasswordUse::new_one) {
+        std::optional<std::string> again = ask_on_terminal("Password again: ");
+        if (!again)
+            throw std::runtime_error("no password could be read");
+        if (*again != *password)
+            throw std::runtime_error("the two passwords differ: nothing written");
+    }
     return *password;
 }
 

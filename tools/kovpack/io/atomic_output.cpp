@@ -1,4 +1,4 @@
-// atomic_output.cpp -- temporaries named ".NAME.kovpack-XXXXXX" beside their target.
+// atomic_output.cpp -- temporaries named ".NAME.kovpack-PID-N" beside their target.
 #include "atomic_output.h"
 
 #include <fcntl.h>
@@ -107,8 +107,8 @@ void AtomicFile::open_at(int folder, const std::string &name, const std::string 
     static unsigned sequence = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".kovpack-%d-%u", int(getpid()), sequence++);
-        std::string temporary = folder_of(name) + "." + base_of(name) + suffix;
+        std::snprintf(suffix, sizeof suffix, "%d-%u", int(getpid()), sequence++);
+        std::string temporary = folder_of(name) + temporary_prefix(base_of(name)) + suffix;
         int fd = openat(folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             fd_ = fd;
@@ -183,6 +183,8 @@ void commit_all(std::vector<AtomicFile> &files, unsigned first_mode, unsigned ot
         }
     }
 }
+
+std::string temporary_prefix(const std::string &base) { return "." + base + ".kovpack-"; }
 
 void install_output_cleanup()
 {

@@ -43,6 +43,9 @@ private:
 // the others other_mode. Throws when one fails, all of them removed.
 void commit_all(std::vector<AtomicFile> &files, unsigned first_mode, unsigned other_mode);
 
+// The start of every temporary name kovpack gives a file named base.
+std::string temporary_prefix(const std::string &base);
+
 // Installs the clean-up: at exit and on SIGINT, SIGTERM and SIGHUP every temporary
 // still open is removed.
 void install_output_cleanup();

@@ -45,8 +45,8 @@ std::string child_path(const std::string &folder, const std::string &name)
 
 class Walker {
 public:
-    Walker(const StampPolicy &policy, CollectedInputs &out, bool keep_links)
-        : policy_(policy), out_(out), keep_links_(keep_links)
+    Walker(const StampPolicy &policy, const OutputFiles &outputs, CollectedInputs &out, bool keep_links)
+        : policy_(policy), outputs_(outputs), out_(out), keep_links_(keep_links)
     {
     }
 
@@ -55,7 +55,7 @@ public:
         if (S_ISDIR(info.st_mode)) {
             if (!parts.empty())
                 add_entry(path, parts, info);
-            add_children(path, parts);
+            add_children(path, parts, info);
             return;
         }
         if (!S_ISREG(info.st_mode)) {
@@ -89,7 +89,7 @@ private:
         out_.entries.push_back(std::move(entry));
     }
 
-    void add_children(const std::string &folder, const std::vector<std::string> &parts)
+    void add_children(const std::string &folder, const std::vector<std::string> &parts, const struct stat &folder_info)
     {
         DIR *listing = opendir(folder.c_str());
         if (listing == nullptr)
@@ -105,6 +105,11 @@ private:
         std::sort(names.begin(), names.end());
         for (const std::string &name : names) {
             std::string path = child_path(folder, name);
+            OutputFiles::Role role = outputs_.role(folder_info, name);
+            if (role != OutputFiles::Role::none) {
+                out_.left_out.push_back(path + ": " + role_text(role) + ", left out");
+                continue;
+            }
             struct stat info;
             if (lstat(path.c_str(), &info) != 0)
                 cannot_read(path);
@@ -134,6 +139,7 @@ private:
     }
 
     const StampPolicy &policy_;
+    const OutputFiles &outputs_;
     CollectedInputs &out_;
     bool keep_links_;
     std::set<std::string> names_;
@@ -163,10 +169,22 @@ uint32_t input_stamp(time_t when, const StampPolicy &policy)
     return dos_stamp_of(std::min(when, *policy.source_date_epoch), true);
 }
 
-CollectedInputs collect_inputs(const std::vector<std::string> &inputs, const StampPolicy &policy, bool keep_links)
+// What an input named on the command line is to the output, judged in its own folder.
+OutputFiles::Role role_of_input(const std::string &input, const OutputFiles &outputs)
+{
+    size_t slash = input.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : input.substr(0, slash);
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0)
+        return OutputFiles::Role::none;
+    return outputs.role(info, input.substr(slash == std::string::npos ? 0 : slash + 1));
+}
+
+CollectedInputs collect_inputs(const std::vector<std::string> &inputs, const StampPolicy &policy, bool keep_links,
+                               const OutputFiles &outputs)
 {
     CollectedInputs out;
-    Walker walker(policy, out, keep_links);
+    Walker walker(policy, outputs, out, keep_links);
     for (const std::string &input : inputs) {
         struct stat info;
         if (stat(input.c_str(), &info) != 0)
@@ -181,6 +199,14 @@ CollectedInputs collect_inputs(const std::vector<std::string> &inputs, const Sta
             parts.push_back(last);
         if (parts.empty() && !S_ISDIR(info.st_mode))
             throw std::runtime_error(input + ": not a name that can be stored");
+        OutputFiles::Role role = S_ISDIR(info.st_mode) ? OutputFiles::Role::none : role_of_input(trimmed, outputs);
+        if (role == OutputFiles::Role::archive || outputs.is_archive(info))
+            throw std::runtime_error(input + " is both an input and the archive being written, which would replace "
+                                             "it: give the archive another name");
+        if (role != OutputFiles::Role::none) {
+            out.left_out.push_back(input + ": " + role_text(role) + ", left out");
+            continue;
+        }
         walker.add(trimmed, parts, info);
     }
     return out;

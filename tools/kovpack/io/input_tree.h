@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "output_files.h"
+
 namespace kov {
 
 struct StampPolicy {
@@ -38,15 +40,18 @@ struct CollectedInputs {
     std::vector<InputEntry> entries;
     std::vector<std::string> warnings;  // entries not stored (devices, FIFOs, sockets)
     size_t links_left_out = 0;          // symbolic links inside folders, when not kept
+    std::vector<std::string> left_out;  // the output's own files found in an input folder
 };
 
 // Collects inputs: a file as its name, a folder as its name and everything below
-// it ("." and "dir/." store the folder's content without its name). Throws
-// std::runtime_error naming the path for one that is missing or cannot be listed,
-// and for two inputs stored under the same name.
+// it ("." and "dir/." store the folder's content without its name). The output's
+// own files are left out wherever they are met; the archive itself named as an
+// input is refused (it would be replaced). Throws std::runtime_error naming the path
+// for that, for one that is missing or cannot be listed, and for two inputs stored
+// under the same name.
 // With keep_links, a symbolic link inside a folder is an entry of its own (its
 // target as it reads); without, it is counted in links_left_out.
 CollectedInputs collect_inputs(const std::vector<std::string> &inputs, const StampPolicy &policy,
-                               bool keep_links = false);
+                               bool keep_links = false, const OutputFiles &outputs = OutputFiles());
 
 }  // namespace kov

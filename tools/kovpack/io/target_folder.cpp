@@ -23,9 +23,23 @@ TargetFolder::~TargetFolder()
 
 void TargetFolder::open(const std::string &path)
 {
-    root_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (root_ < 0)
-        throw std::runtime_error("can't use " + path + " as the folder to extract to: " + std::strerror(errno));
+    // The folder is the user's path: its parents are made as mkdir -p makes them,
+    // following links; the folder itself must be one, not a link to one.
+    std::string folder = path;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1))
+        mkdir(folder.substr(0, slash).c_str(), 0755);
+    mkdir(folder.c_str(), 0755);
+    root_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (root_ < 0) {
+        int failure = errno;
+        struct stat info;
+        std::string reason = lstat(folder.c_str(), &info) == 0 && S_ISLNK(info.st_mode) ? "it is a symbolic link"
+                             : failure == ENOTDIR                                        ? "it is not a folder"
+                                                                                         : std::strerror(failure);
+        throw std::runtime_error("can't use " + path + " as the folder to extract to: " + reason);
+    }
 }
 
 int TargetFolder::enter(const std::vector<std::string> &parts, size_t count) const

@@ -15,7 +15,8 @@ public:
     TargetFolder(const TargetFolder &) = delete;
     TargetFolder &operator=(const TargetFolder &) = delete;
 
-    // Both throw std::runtime_error when they fail.
+    // Opens path, made with its parents where missing; a link or a file at path is
+    // refused. Both calls throw std::runtime_error when they fail.
     void open(const std::string &path);
     // The folder holding parts[0..count), made where missing: a descriptor the
     // caller closes.
