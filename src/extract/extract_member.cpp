@@ -8,6 +8,7 @@
 #include "crypt/decryption.h"
 #include "decode/crc32.h"
 #include "decode/member_decoder.h"
+#include "decode/member_verdict.h"
 #include "dos/file_services.h"
 #include "dos/format.h"
 #include "dos/heap.h"
@@ -108,7 +109,7 @@ void announce()
     print_text("  ");
 }
 
-bool data_verified() { return ~crc_register == header.file_crc && header.compressed_size == 0; }
+bool data_verified() { return member_data_verified(header.file_crc); }
 
 // The decoder's input: the current member's data in the archive, its count taken
 // from the header (decode_current_member gives it back).

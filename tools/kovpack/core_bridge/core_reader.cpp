@@ -15,6 +15,7 @@
 #include "decode/code_tables.h"
 #include "decode/crc32.h"
 #include "decode/lz_decoder.h"
+#include "decode/member_verdict.h"
 #include "dos/file_services.h"
 #include "dos/heap.h"
 #include "dos/host/host_backend.h"
@@ -215,47 +216,47 @@ DecodeVerdict CoreArchive::decode(const std::function<bool(const uint8_t *, size
     sink_refused = false;
     garble_start(member_key, password.c_str(), header.password_modifier);
     crc_register = crc32_preset;
-    DecodeVerdict verdict = DecodeVerdict::ok;
     if (header.file_type == type_directory || header.file_type == type_volume_label) {
         skip();  // no data to check
         return DecodeVerdict::ok;
     }
+    // The member's input as the self-extractors fill it; its bytes read through the
+    // core's own source, so that the count left over means what it means to them.
+    bool complete = position() + uint32_t(header.compressed_size) <= file_size_;
+    member_input = MemberInput{stream_, nullptr, nullptr, header.compressed_size,
+                               header.garbled ? ungarble : nullptr, header.original_size};
+    bool tables_good = true;
+    progress(0);
     if (header.method == method_stored) {
         uint64_t done = 0;
-        progress(0);
-        while (header.compressed_size > 0) {
-            uint16_t chunk = header.compressed_size < int32_t(lz_window_size) ? uint16_t(header.compressed_size)
-                                                                              : lz_window_size;
-            uint16_t got = stream_read(stream_, window, chunk);
-            header.compressed_size -= got;
-            if (header.garbled)
-                ungarble(window, got);
+        while (member_input.left > 0) {
+            uint16_t chunk = member_input.left < int32_t(lz_window_size) ? uint16_t(member_input.left) : lz_window_size;
+            uint16_t got = take_input_bytes(window, chunk);
+            member_input.left -= got;
+            if (member_input.decrypt != nullptr)
+                member_input.decrypt(window, got);
             deliver(window, got);
             done += got;
             progress(done);
-            if (got < chunk) {
-                verdict = DecodeVerdict::short_data;
+            if (got < chunk)
                 break;
-            }
         }
     } else {
-        bool complete = position() + uint32_t(header.compressed_size) <= file_size_;
-        member_input = MemberInput{stream_, nullptr, nullptr, header.compressed_size,
-                                   header.garbled ? ungarble : nullptr, header.original_size};
-        bool good = decode_lz_member(window, member_sink);
-        header.compressed_size = member_input.left;
-        if (!good)
-            verdict = DecodeVerdict::bad_data;
-        else if (!complete)
-            verdict = DecodeVerdict::short_data;
+        tables_good = decode_lz_member(window, member_sink);
         progress(uint32_t(header.original_size));
     }
+    // The verdict is KOVSFXV's (member_verdict.h), the count left over included:
+    // compressed bytes the stream did not use are damage, not padding.
+    bool verified = member_data_verified(header.file_crc);
+    header.compressed_size = member_input.left;
     skip();
-    if (verdict == DecodeVerdict::ok && sink_refused)
-        verdict = DecodeVerdict::write_failed;
-    if (verdict == DecodeVerdict::ok && ~crc_register != header.file_crc)
-        verdict = DecodeVerdict::crc_error;
-    return verdict;
+    if (!complete)
+        return DecodeVerdict::short_data;
+    if (sink_refused)
+        return DecodeVerdict::write_failed;
+    if (verified)
+        return DecodeVerdict::ok;
+    return tables_good ? DecodeVerdict::crc_error : DecodeVerdict::bad_data;
 }
 
 unsigned CoreArchive::verify_envelope(std::string &text)
