@@ -301,6 +301,14 @@ TEST_P(FreedosBreak, EndsTheRun)
     EXPECT_EQ(run.output.substr(run.output.size() - break_signaled.size()), break_signaled);
     std::string between =
         run.output.substr(before.size(), run.output.size() - before.size() - break_signaled.size());
+    // DOS echoes the break as "^C" (and a line end) when it notices it inside a console
+    // call, which depends on where the key lands; that echo is DOS's, not the program's.
+    for (const std::string echo : {"^C\r\n", "^C"}) {
+        if (between.size() >= echo.size() && between.compare(between.size() - echo.size(), echo.size(), echo) == 0) {
+            between.erase(between.size() - echo.size());
+            break;
+        }
+    }
     if (c.progress_between)
         EXPECT_EQ(between.find_first_not_of(" 0123456789%\b"), std::string::npos) << "between: " << between;
     else
