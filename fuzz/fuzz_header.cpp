@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::fatal_return = &run_ended;
     if (setjmp(run_ended) == 0) {
         if (search_archive_header(archive_file, 0, (data[0] & 8) != 0) >= 0 && read_header(true, archive_file, "FUZZ")) {
-            for (int records = 0; records < 64 && read_header(false, archive_file, "FUZZ") == 1; ++records)
+            for (int records = 0; records < 64 && read_header(false, archive_file, "FUZZ"); ++records)
                 if (header.compressed_size > 0)
                     stream_seek(archive_file, header.compressed_size, seek_from_current);
         }

@@ -85,7 +85,7 @@ void process_members(ArchivePass &pass)
 {
     // A member carried from the last volume continues with this volume's first header.
     bool carried_in = carry_waiting();
-    while (read_header(false, archive_file, archive_path) == 1) {
+    while (read_header(false, archive_file, archive_path)) {
         ++pass.member_index;
         if (carried_in && (header.flags & flag_extended_position) == 0)
             abandon_carried_member();
@@ -94,7 +94,7 @@ void process_members(ArchivePass &pass)
         switch (options.command) {
         case 'X':
             if (selected) {
-                if (extract_member() == 1)
+                if (extract_member())
                     ++pass.files_processed;
                 run.current_target[0] = '\0';
             } else {
@@ -103,14 +103,14 @@ void process_members(ArchivePass &pass)
             break;
         case 'T':
             if (selected) {
-                if (test_member() == 1)
+                if (test_member())
                     ++pass.files_processed;
             } else {
                 skip_member_data();
             }
             break;
         default:
-            if (selected && list_member(pass) == 1)
+            if (selected && list_member(pass))
                 ++pass.files_processed;
             skip_member_data();
             break;
@@ -180,7 +180,7 @@ void process_archive(ArchivePass &pass)
         return;
     }
     stream_seek(archive_file, pass.archive_start, seek_from_start);
-    if (read_header(true, archive_file, archive_path) == 0)
+    if (!read_header(true, archive_file, archive_path))
         fatal_error(Fatal::failure, "Invalid comment header");
 
     uint16_t comment_start = 0;

@@ -57,7 +57,7 @@ int32_t search_archive_header(Stream *stream, uint32_t bound_origin, bool unlimi
     return found;
 }
 
-int read_header(bool main, Stream *stream, const char *archive_name)
+bool read_header(bool main, Stream *stream, const char *archive_name)
 {
     poll_break();
     // Mode 3 (-r2 after -&s) only keeps damaged output: its headers are read as
@@ -66,7 +66,7 @@ int read_header(bool main, Stream *stream, const char *archive_name)
         if (options.recover_mode == 1) {
             int32_t remembered = stream_tell(stream);
             if (read_u16(stream) == header_id && read_u16(stream) == 0)
-                return 0;
+                return false;
             stream_seek(stream, remembered, seek_from_start);
         }
         if (search_archive_header(stream, 0, true) < 0)
@@ -76,7 +76,7 @@ int read_header(bool main, Stream *stream, const char *archive_name)
     case RecordStatus::record:
         break;
     case RecordStatus::end_marker:
-        return 0;
+        return false;
     case RecordStatus::bad_signature:
         if (main)
             fatal_error(Fatal::not_an_archive, "%s is not an KOV archive", archive_name);
@@ -151,7 +151,7 @@ int read_header(bool main, Stream *stream, const char *archive_name)
 
     if (!skip_extended_headers(stream))
         fatal_error(Fatal::failure, read_failure);
-    return 1;
+    return true;
 }
 
 }  // namespace full

@@ -17,9 +17,9 @@ constexpr uint32_t initial_search_span = 100000;
 // search ends 2 bytes before the end of the file; the initial search (not
 // unlimited) also ends 100000 bytes past bound_origin (0 for an absolute bound).
 int32_t search_archive_header(Stream *stream, uint32_t bound_origin, bool unlimited);
-// 0 at the end-of-archive marker, 1 when a record was read and decoded (the stream
-// is then at the member's data). A bad record ends the run.
-int read_header(bool main, Stream *stream, const char *archive_name);
+// True when a record was read and decoded (the stream is then at the member's
+// data), false at the end-of-archive marker. A bad record ends the run.
+bool read_header(bool main, Stream *stream, const char *archive_name);
 
 // Reads that end the run at the end of the file.
 uint8_t read_byte(Stream *stream);

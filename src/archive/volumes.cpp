@@ -30,7 +30,7 @@ bool next_volume_wanted()
                     "Insert diskette with next volume (%d).  Enter \"%c\" when ready: ", volumes.number + 1, 'Y');
     else
         format_text(run.message_buffer, message_buffer_size, "OK to process next volume (%d)? ", volumes.number + 1);
-    return query_user(false, run.message_buffer) != 0;
+    return query_user(false, run.message_buffer);
 }
 
 }  // namespace

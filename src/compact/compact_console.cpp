@@ -75,7 +75,7 @@ uint16_t read_console_line(char *buffer, uint16_t capacity)
     return length;
 }
 
-int ask_yes_no_quit()
+bool ask_yes_no_quit()
 {
     for (;;) {
         char line[answer_size];
@@ -87,9 +87,9 @@ int ask_yes_no_quit()
         if (length > 0) {
             upcase_string(answer);
             if (answer_means(answer, length, "NO"))
-                return 0;
+                return false;
             if (answer_means(answer, length, "YES"))
-                return 1;
+                return true;
             if (answer_means(answer, length, "QUIT"))
                 exit_run(1);
         }

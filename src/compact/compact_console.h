@@ -10,8 +10,8 @@ namespace compact {
 // Reads a line of at most capacity - 1 characters (the rest of a longer line is
 // dropped); returns its length. The end of the input ends the run as Quit does.
 uint16_t read_console_line(char *buffer, uint16_t capacity);
-// 1 for Yes, 0 for No; Quit ends the run. The caller has printed the question.
-int ask_yes_no_quit();
+// True for Yes, false for No; Quit ends the run. The caller has printed the question.
+bool ask_yes_no_quit();
 // Writes a far text; filtered, it is shown as shown_text.h says (a comment: tab,
 // line feed and carriage return stay).
 void print_filtered(FarPtr text, bool filter);

@@ -83,7 +83,7 @@ void ask_install_directory()
 
 void process_members()
 {
-    while (read_next_header(false) == 1) {
+    while (read_next_header(false)) {
         poll_break();
         bool matches = match_member() != 0;
         if (run.command == 'L') {
@@ -94,7 +94,7 @@ void process_members()
             skip_member_data();
         } else if (!matches) {
             skip_member_data();
-        } else if ((run.command == 'E' ? compact_extract_member() : compact_test_member()) == 1) {
+        } else if (run.command == 'E' ? compact_extract_member() : compact_test_member()) {
             ++run.files_processed;
         }
     }
@@ -135,7 +135,7 @@ void process_compact_archive()
     if (!stream_set_buffer(archive_file, archive_buffer_size))
         fatal_error(Fatal::out_of_memory, "Out of memory");
     scan_for_archive();
-    if (read_next_header(true) == 0)
+    if (!read_next_header(true))
         fatal_error(Fatal::failure, "Bad archive header");
     uint16_t comment_start = 0;
     if (!run.args_given)

@@ -103,15 +103,16 @@ bool build_output_path()
     return (size_t)(total - length) == strlen(relative);
 }
 
-// The output cannot be created: reported, the member skipped and counted.
-int refuse_output()
+// The output cannot be created: reported, the member skipped and counted. False, as
+// the member was not written.
+bool refuse_output()
 {
     run.current_target[0] = '\0';
     print("Can't open %?s", shown_target(output_path, run.target_directory));
     print_char('\n');
     skip_member();
     count_error();
-    return 0;
+    return false;
 }
 
 // Opens the member's output; false when it cannot be created. A device is never
@@ -190,34 +191,34 @@ void decode_and_check()
     }
 }
 
-int check_existing_file(const char *path)
+bool check_existing_file(const char *path)
 {
     const char *shown = shown_target(path, run.target_directory);
     FileInfo existing;
     if (get_file_info(path, existing) != 0) {
         if (switch_set(freshen)) {
             print("%?-12s does not exist, ", shown);
-            return 1;
+            return false;
         }
         create_member_directories(path, header.file_type);
-        return 0;
+        return true;
     }
     // The file's stamp as opening it would give it: a directory has none.
     uint32_t disk_stamp = existing.kind == type_directory ? 0 : existing.stamp;
     if (switch_set(only_new)) {
         print("%?-12s exists, ", shown);
-        return 1;
+        return false;
     }
     bool not_newer = header.stamp <= disk_stamp;
     if (!switch_set(skip_time_check) && (switch_set(freshen) || switch_set(update)) && not_newer) {
         print("%?-12s is same or newer, ", shown);
-        return 1;
+        return false;
     }
     if (switch_set(assume_yes) || switch_set(overwrite))
-        return 0;
+        return true;
     print(not_newer ? "%?-12s is same or newer, " : "%?-12s exists, ", shown);
     print_text("Overwrite? ");
-    return ask_yes_no_quit() ? 0 : 1;
+    return ask_yes_no_quit();
 }
 
 void create_member_directories(const char *path, uint8_t file_type)
@@ -262,10 +263,10 @@ void create_member_directories(const char *path, uint8_t file_type)
     }
 }
 
-int compact_extract_member()
+bool compact_extract_member()
 {
     if (member_refused())
-        return 0;
+        return false;
     // Linux: a link member becomes a link once every file is written.
     const char *link_target = member_link_target();
     if (link_target != nullptr)
@@ -274,9 +275,9 @@ int compact_extract_member()
     // like a file that cannot be created.
     if (!build_output_path() || has_control_character(output_path))
         return refuse_output();
-    if (check_existing_file(output_path) != 0) {
+    if (!check_existing_file(output_path)) {
         skip_member();
-        return 0;
+        return false;
     }
     if (header.file_type != type_directory && !open_output())
         return refuse_output();
@@ -298,16 +299,16 @@ int compact_extract_member()
     if (!written)
         fatal_error(Fatal::disk_full, disk_full);
     run.current_target[0] = '\0';
-    return 1;
+    return true;
 }
 
-int compact_test_member()
+bool compact_test_member()
 {
     if (member_refused())
-        return 0;
+        return false;
     print("Testing %?s\n", name_buffer);
     decode_and_check();
-    return 1;
+    return true;
 }
 
 }  // namespace compact

@@ -5,15 +5,15 @@
 
 namespace compact {
 
-// 0 to go ahead, non-zero to skip (the reason is printed).
-int check_existing_file(const char *path);
+// True to go ahead; false to skip (the reason is printed).
+bool check_existing_file(const char *path);
 // Makes the missing directories of path (and the path itself for a directory
 // member), asking once unless y or m is given.
 void create_member_directories(const char *path, uint8_t file_type);
-// 1 when the member was written (whatever its CRC), 0 when it was skipped.
-int compact_extract_member();
-// 1 when the member was tested, 0 when it was skipped.
-int compact_test_member();
+// True when the member was written (whatever its CRC), false when it was skipped.
+bool compact_extract_member();
+// True when the member was tested, false when it was skipped.
+bool compact_test_member();
 // "Skipped %s\n" with the member's name, and its data passed over.
 void skip_member();
 // Runs the stored copy or the decoder over the member's data; "OK   \n" or

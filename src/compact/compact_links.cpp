@@ -22,7 +22,7 @@ void link_not_made(const char *path)
     count_error();
 }
 
-int compact_extract_link(const char *link_target)
+bool compact_extract_link(const char *link_target)
 {
     char relative[compact_path_size];
     char path[compact_path_size];
@@ -33,26 +33,26 @@ int compact_extract_link(const char *link_target)
         print("Can't open %?s\n", path);
         skip_member();
         count_error();
-        return 0;
+        return false;
     }
     if (!link_stays_inside(relative, link_target)) {
         print("Refused link to %?s, ", link_target);
         skip_member();
         count_error();
-        return 0;
+        return false;
     }
-    if (check_existing_file(path) != 0) {
+    if (!check_existing_file(path)) {
         skip_member();
-        return 0;
+        return false;
     }
     print("Linking %?s -> %?s, ", name_buffer, link_target);
     skip_member_data();
     if (!defer_link(path, link_target)) {
         link_not_made(path);
-        return 0;
+        return false;
     }
     print_text("OK   \n");
-    return 1;
+    return true;
 }
 
 }  // namespace compact

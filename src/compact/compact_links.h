@@ -6,8 +6,8 @@
 
 namespace compact {
 
-// 1 when the link was accepted (made once every file is written), 0 when refused.
-int compact_extract_link(const char *link_target);
+// True when the link was accepted (made once every file is written), false when refused.
+bool compact_extract_link(const char *link_target);
 // "Can't make link %s\n" with the path, and an error counted.
 void link_not_made(const char *path);
 inline void make_links() { make_deferred_entries(link_not_made); }

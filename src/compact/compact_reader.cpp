@@ -62,13 +62,13 @@ void scan_for_archive()
         bad_header();
 }
 
-int read_next_header(bool main)
+bool read_next_header(bool main)
 {
     switch (read_header_record(archive_file)) {
     case RecordStatus::record:
         break;
     case RecordStatus::end_marker:
-        return 0;
+        return false;
     case RecordStatus::bad_signature:
     case RecordStatus::too_large:
         bad_header();
@@ -103,7 +103,7 @@ int read_next_header(bool main)
     }
     if (!skip_extended_headers(archive_file))
         fatal_error(Fatal::failure, damaged_file);
-    return 1;
+    return true;
 }
 
 void skip_member_data()

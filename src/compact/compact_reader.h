@@ -9,10 +9,10 @@ namespace compact {
 // Positions archive_file at the first good header record before file offset 30000
 // (on the host, 30000 bytes past the end of its ELF image).
 void scan_for_archive();
-// Reads the next header record into the current header: 1 for a header, 0 at the
-// end-of-archive marker; anything else ends the run. The main header's envelope
-// flag is honoured when main is set.
-int read_next_header(bool main);
+// Reads the next header record into the current header: true for a header, false
+// at the end-of-archive marker; anything else ends the run. The main header's
+// envelope flag is honoured when main is set.
+bool read_next_header(bool main);
 // Moves archive_file past the current member's data.
 void skip_member_data();
 

@@ -43,7 +43,7 @@ bool check_console_input()
     return key_waiting();  // a file: 0Bh tells whether it still holds data
 }
 
-uint8_t on_critical_error(const CriticalError &error)
+CriticalAnswer on_critical_error(const CriticalError &error)
 {
     const char *text = error_texts[error.error_code < last_error_text ? error.error_code : last_error_text];
     const char *operation = (error.error_class & class_writing) ? "writing" : "reading";

@@ -15,7 +15,7 @@ extern uint16_t standard_input_info;
 bool check_console_input();
 // The routine: prints the message, asks, and answers retry, fail or quit (abort
 // before DOS 3.1, which has no fail).
-uint8_t on_critical_error(const CriticalError &error);
+CriticalAnswer on_critical_error(const CriticalError &error);
 // Installs it (at start-up).
 void install_critical_error_handler();
 

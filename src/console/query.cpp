@@ -65,7 +65,7 @@ uint16_t read_line(char *buffer, uint16_t size)
     return length;
 }
 
-int query_user(bool allow_global, const char *prompt)
+bool query_user(bool allow_global, const char *prompt)
 {
     if (prompt != nullptr)
         print_text(prompt);
@@ -84,14 +84,14 @@ int query_user(bool allow_global, const char *prompt)
                 continue;
             }
             if (answer_means(answer, "NO"))
-                return 0;
+                return false;
             if (answer_means(answer, "YES"))
-                return 1;
+                return true;
             if (answer_means(answer, "QUIT"))
                 exit_run(exit_stopped);
             if (allow_global && answer_means(answer, "GLOBAL")) {
                 options.assume_yes = 1;
-                return 1;
+                return true;
             }
         }
         flush_keyboard();

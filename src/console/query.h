@@ -4,9 +4,9 @@
 
 namespace full {
 
-// Prints the prompt (when given) and reads answers until one is known: 1 yes, 0 no.
-// Quit ends the run with exit code 1; Global (only when allowed) sets assume_yes.
-int query_user(bool allow_global, const char *prompt);
+// Prints the prompt (when given) and reads answers until one is known: true for
+// yes. Quit ends the run with exit code 1; Global (only when allowed) sets assume_yes.
+bool query_user(bool allow_global, const char *prompt);
 // Reads one line into buffer (size bytes, always terminated); returns its length.
 // The end of the input ends the run.
 uint16_t read_line(char *buffer, uint16_t size);

@@ -95,7 +95,7 @@ enum CriticalAnswer : uint8_t { critical_retry = 1, critical_abort = 2, critical
 // Installs the critical-error routine; it may use DOS functions 01h to 0Ch only
 // (key_waiting and the console calls above). The host has no critical errors and
 // never calls it.
-bool install_critical_error_routine(uint8_t (*routine)(const CriticalError &error));
+bool install_critical_error_routine(CriticalAnswer (*routine)(const CriticalError &error));
 
 // A flat module image loaded at offset 256 of its own paragraph-aligned segment
 // (which owns extent bytes from its start), called far at entry with DS = ES = SS =

@@ -69,7 +69,7 @@ bool handle_open_failure()
         ++run.error_count;
         return false;
     }
-    return new_filename_dialogue(target_path) == 1;
+    return new_filename_dialogue(target_path);
 }
 
 // Opens the output of a binary or text member at target_path; false when the member
@@ -172,7 +172,7 @@ bool prepare_output()
 {
     // A target too long for the path buffers is treated like one that cannot be opened.
     bool fits = build_target();
-    int policy = fits ? existing_file_policy(target_path) : policy_extract;
+    PolicyResult policy = fits ? existing_file_policy(target_path) : policy_extract;
     if (fits && policy == policy_skip) {
         skip_member();
         return false;
@@ -210,23 +210,23 @@ void finish_output()
         fatal_error(Fatal::disk_full, "Can't write file. Disk full?");
 }
 
-int extract_volume_label()
+bool extract_volume_label()
 {
     print("Extracting %s", display_name(name_buffer));
     print_text("  ");
     skip_member_data();
     if (set_volume_label(name_buffer, options.label_drive, header.stamp) == 0) {
         print_text("OK        \n");
-        return 1;
+        return true;
     }
     print_text("Set label error!\n");
     ++run.error_count;
-    return 0;
+    return false;
 }
 
 }  // namespace
 
-int member_precheck()
+bool member_precheck()
 {
     if (header.min_version_to_extract > highest_extract_version)
         print("Unknown version: %d, ", header.min_version_to_extract);
@@ -240,9 +240,9 @@ int member_precheck()
     else if (header.host_os == host_win95 && !lfn_mode && !options.win95_archive)
         print_text("Requires WIN95 DOS support or -j option, ");
     else
-        return 0;
+        return true;
     skip_member();
-    return -1;
+    return false;
 }
 
 void skip_member()
@@ -288,15 +288,15 @@ void discard_partial_output(const char *path)
     delete_file(path);
 }
 
-int extract_member()
+bool extract_member()
 {
     if (header.file_type == type_volume_label && !options.volume_label) {
         skip_member_data();
-        return 0;
+        return false;
     }
-    if (member_precheck() != 0) {
+    if (!member_precheck()) {
         ++run.error_count;
-        return 0;
+        return false;
     }
     if (options.check_disk_space) {
         uint32_t size = (uint32_t)header.original_size;
@@ -305,7 +305,7 @@ int extract_member()
             print_text("Not enough disk space, ");
             skip_member();
             ++run.error_count;
-            return 0;
+            return false;
         }
     }
     if (header.file_type == type_volume_label)
@@ -328,9 +328,9 @@ int extract_member()
         check_carried_name();
         volumes.carry.carry_failed = header.continues_next_volume != 0;
         skip_member();
-        return 0;
+        return false;
     } else if (!prepare_output()) {
-        return 0;
+        return false;
     }
 
     announce();
@@ -355,24 +355,23 @@ int extract_member()
     if (verified) {
         print_text("OK        \n");
         run.current_target[0] = '\0';
-        return 1;
+        return true;
     }
     print_text("CRC error!\n");
     set_exit_code(exit_crc_error);
     ++run.error_count;
-    int result = 1;
-    if (!options.keep_partial) {
+    // A damaged member counts as extracted only where -r keeps it.
+    bool kept = options.keep_partial;
+    if (!kept)
         discard_partial_output(run.current_target);
-        result = 0;
-    }
     run.current_target[0] = '\0';
-    return result;
+    return kept;
 }
 
-int test_member()
+bool test_member()
 {
-    if (member_precheck() != 0)
-        return 0;
+    if (!member_precheck())
+        return false;
     // A part that continues a tested member is that member's (or the set is broken).
     if ((header.flags & flag_extended_position) && volumes.carry.carry_tested) {
         check_carried_name();
@@ -397,7 +396,7 @@ int test_member()
         set_exit_code(exit_crc_error);
         ++run.error_count;
     }
-    return 1;
+    return true;
 }
 
 }  // namespace full

@@ -6,12 +6,12 @@
 
 namespace full {
 
-// 0 when the member can be processed; -1 when it was refused (reported, skipped).
-int member_precheck();
-// 1 when the member counts as extracted.
-int extract_member();
-// 1 when the member was tested, whatever the CRC verdict.
-int test_member();
+// True when the member can be processed; false when it was refused (reported, skipped).
+bool member_precheck();
+// True when the member counts as extracted.
+bool extract_member();
+// True when the member was tested, whatever the CRC verdict.
+bool test_member();
 // "Skipped %s\n" with the member's name, then skip_member_data.
 void skip_member();
 // Moves the archive past the member's remaining compressed bytes.

@@ -35,11 +35,11 @@ void print_comparison(const FileInfo &disk)
 // folder was given so).
 const char *shown_path(const char *path) { return shown_target(display_name(path), options.target_directory); }
 
-int ask(const char *prompt) { return query_user(true, prompt) ? policy_extract : policy_declined; }
+PolicyResult ask(const char *prompt) { return query_user(true, prompt) ? policy_extract : policy_declined; }
 
 }  // namespace
 
-int make_directories(const char *path, bool assume, uint8_t file_type)
+bool make_directories(const char *path, bool assume, uint8_t file_type)
 {
     uint16_t start = 0;
     if (path[0] != '\0' && path[1] == ':')
@@ -64,25 +64,25 @@ int make_directories(const char *path, bool assume, uint8_t file_type)
             if (attributes < 0) {
                 if (!asked) {
                     print("%s, Create this directory? ", shown_path(path));
-                    asked = query_user(true, nullptr) != 0;
+                    asked = query_user(true, nullptr);
                     if (!asked)
-                        return 1;
+                        return false;
                 }
                 if (make_dir(prefix) != 0) {
                     print_name("Can't make directory %s\n", shown_target(prefix, options.target_directory));
-                    return 1;
+                    return false;
                 }
             } else if ((attributes & attribute_directory) == 0) {
                 print_name("Can't make directory %s\n", shown_target(prefix, options.target_directory));
-                return 1;
+                return false;
             }
         }
         if (at_end)
-            return 0;
+            return true;
     }
 }
 
-int existing_file_policy(const char *target)
+PolicyResult existing_file_policy(const char *target)
 {
     bool continuation = (header.flags & flag_extended_position) != 0;
     uint32_t member_stamp = header.stamp;
@@ -130,7 +130,7 @@ int existing_file_policy(const char *target)
     return ask("Overwrite? ");
 }
 
-int new_filename_dialogue(char *target)
+bool new_filename_dialogue(char *target)
 {
     if (query_user(true, "OK to extract to a new filename? ")) {
         for (;;) {
@@ -142,13 +142,13 @@ int new_filename_dialogue(char *target)
                 break;
             upcase_name(target);
             if (existing_file_policy(target) == policy_extract)
-                return 1;
+                return true;
         }
     }
     print_name("Skipped %s\n", name_buffer);
     skip_member_data();
     ++run.error_count;
-    return 0;
+    return false;
 }
 
 }  // namespace full

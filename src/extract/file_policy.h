@@ -12,12 +12,12 @@ enum PolicyResult : int8_t {
     policy_declined = -1    // the user declined to overwrite or append
 };
 
-int existing_file_policy(const char *target);
-// 1 with a new target in the buffer (512 bytes) that passed the policy; 0 when the
-// member was skipped (reported, its data skipped, an error counted).
-int new_filename_dialogue(char *target);
-// 0 when every folder of the path exists or was made; 1 when the user declined or
-// a folder could not be made.
-int make_directories(const char *path, bool assume, uint8_t file_type);
+PolicyResult existing_file_policy(const char *target);
+// True with a new target in the buffer (512 bytes) that passed the policy; false
+// when the member was skipped (reported, its data skipped, an error counted).
+bool new_filename_dialogue(char *target);
+// True when every folder of the path exists or was made; false when the user
+// declined or a folder could not be made.
+bool make_directories(const char *path, bool assume, uint8_t file_type);
 
 }  // namespace full

@@ -31,7 +31,7 @@ void link_not_made(const char *path)
     ++run.error_count;
 }
 
-int extract_link_member(const char *link_target)
+bool extract_link_member(const char *link_target)
 {
     char relative[path_size];
     char path[path_size];
@@ -45,31 +45,31 @@ int extract_link_member(const char *link_target)
         print_name("Can't open %s\n", name_buffer);
         skip_member();
         ++run.error_count;
-        return 0;
+        return false;
     }
     if (!link_stays_inside(relative, link_target)) {
         print_name("Refused link to %s, ", link_target);
         skip_member();
         ++run.error_count;
-        return 0;
+        return false;
     }
     // A link is never renamed: declining to replace what stands there skips it.
-    int policy = existing_file_policy(path);
+    PolicyResult policy = existing_file_policy(path);
     if (policy != policy_extract) {
         if (policy == policy_skip_error)
             ++run.error_count;
         skip_member();
-        return 0;
+        return false;
     }
     print("Linking %s", display_name(name_buffer));
     print_name(" -> %s  ", link_target);
     skip_member_data();
     if (!defer_link(path, link_target)) {
         link_not_made(path);
-        return 0;
+        return false;
     }
     print_text("OK        \n");
-    return 1;
+    return true;
 }
 
 }  // namespace full

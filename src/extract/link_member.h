@@ -6,8 +6,8 @@
 
 namespace full {
 
-// 1 when the link was accepted (made once every file is written), 0 when refused.
-int extract_link_member(const char *link_target);
+// True when the link was accepted (made once every file is written), false when refused.
+bool extract_link_member(const char *link_target);
 // "Can't make link %s\n" with the path, and an error counted.
 void link_not_made(const char *path);
 // The end of the run: the accepted links are made; one that cannot be is an error.

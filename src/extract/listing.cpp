@@ -48,7 +48,7 @@ void print_totals_line(uint32_t files, int32_t original, int32_t compressed)
     print("%5ld files  %10ld %10ld %u.%03u %s%s\n", (int32_t)files, original, compressed, ratio / 1000u, ratio % 1000u, "", "");
 }
 
-int list_member(ArchivePass &pass)
+bool list_member(ArchivePass &pass)
 {
     if (options.only_new) {
         uint16_t size = (uint16_t)(target_directory_size + name_size);
@@ -58,7 +58,7 @@ int list_member(ArchivePass &pass)
         bool exists = file_exists(path);
         near_release(path);
         if (exists)
-            return 0;
+            return false;
     }
     if (pass.files_processed == 0)
         print_list_header();
@@ -94,7 +94,7 @@ int list_member(ArchivePass &pass)
           (unsigned)header.method, marker(9, flags & flag_garbled), marker(11, flags & flag_volume),
           marker(13, flags & flag_extended_position));
     print_char('\n');
-    return 1;
+    return true;
 }
 
 }  // namespace full

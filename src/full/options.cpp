@@ -121,7 +121,7 @@ bool store_list_file(const char *path)
         if (length > 0 && line[length - 1] == '\n')
             line[length - 1] = '\0';
         text_trim_blanks(line);
-        if (line[0] != '\0' && store_name(line) != 0)
+        if (line[0] != '\0' && !store_name(line))
             stored_all = false;
     }
     close_stream(list);
@@ -140,7 +140,7 @@ void store_name_arguments()
                 return;
             continue;
         }
-        if (store_name(argument) != 0)
+        if (!store_name(argument))
             return;
         options.name_stored[i] = 1;
     }
@@ -320,7 +320,7 @@ void check_option_values()
         fatal_error(Fatal::bad_command_line, "Password option missing");
 }
 
-int store_name(const char *pattern)
+bool store_name(const char *pattern)
 {
     size_t full_length = strlen(pattern);
     // A text too long for any near block (a host argument can be) cannot be stored.
@@ -328,11 +328,11 @@ int store_name(const char *pattern)
     char *copy = full_length < 0xFFFFu ? static_cast<char *>(near_alloc((uint16_t)(length + 1u))) : nullptr;
     if (copy == nullptr) {
         print("No available memory to store %s\n", pattern);
-        return -1;
+        return false;
     }
     memcpy(copy, pattern, length + 1u);
     upcase_name(copy);
-    int result = -1;
+    bool stored = false;
     if (name_store.count >= name_store.limit) {
         print("Exceeded name limit of %d at %s\n", name_store.limit, pattern);
     } else if (name_store.count >= name_store.capacity && !grow_name_slots()) {
@@ -346,11 +346,11 @@ int store_name(const char *pattern)
             far_copy_in(far_offset(name_store.slots, (uint32_t)name_store.count * sizeof(FarPtr)), &text,
                         sizeof(FarPtr));
             ++name_store.count;
-            result = 0;
+            stored = true;
         }
     }
     near_release(copy);
-    return result;
+    return stored;
 }
 
 void load_pattern(uint16_t index, char *pattern)

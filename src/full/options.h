@@ -98,7 +98,8 @@ void finish_options();
 // The values finish_options requires of the switches (-w with a name, -g with a
 // password); ends the run when one is missing. kovpack checks built-in lines with it.
 void check_option_values();
-int store_name(const char *pattern);
+// Stores a name pattern (upper-cased); false, with the reason printed, when it cannot be.
+bool store_name(const char *pattern);
 // Copies pattern number index (from 0) into a near buffer of pattern_size bytes.
 void load_pattern(uint16_t index, char *pattern);
 // The help text, printed after the banner.

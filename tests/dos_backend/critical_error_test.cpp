@@ -16,9 +16,9 @@ using namespace scripted;
 
 // The real installer sets the INT 24h vector; here it only notes the routine.
 namespace {
-uint8_t (*installed_routine)(const CriticalError &) = nullptr;
+CriticalAnswer (*installed_routine)(const CriticalError &) = nullptr;
 }
-bool install_critical_error_routine(uint8_t (*routine)(const CriticalError &))
+bool install_critical_error_routine(CriticalAnswer (*routine)(const CriticalError &))
 {
     installed_routine = routine;
     return true;
@@ -127,7 +127,7 @@ TEST(CriticalError, Answers)
     struct Case {
         uint8_t major, minor;
         std::string keys;  // every key but the last asks again
-        uint8_t answer;
+        CriticalAnswer answer;
     } cases[] = {
         {5, 0, "y", critical_retry},
         {5, 0, "Y", critical_retry},

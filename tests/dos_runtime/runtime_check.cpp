@@ -145,8 +145,8 @@ bool break_seen;
 void note_break() { break_seen = true; }
 
 CriticalError critical_seen;
-uint8_t critical_answer = critical_fail;
-uint8_t note_critical(const CriticalError &error)
+CriticalAnswer critical_answer = critical_fail;
+CriticalAnswer note_critical(const CriticalError &error)
 {
     critical_seen = error;
     return critical_answer;

@@ -325,7 +325,7 @@ TEST_F(SealedFile, MainHeaderNamesTheEnvelopeAndStillReads)
     harness::open_archive(file, "sealed.exe");
     stream_seek(archive_file, int32_t(stub_.size()), seek_from_start);
     main_header = MainHeader{};
-    ASSERT_EQ(read_header(true, archive_file, "SEALED"), 1);
+    ASSERT_TRUE(read_header(true, archive_file, "SEALED"));
     EXPECT_EQ(main_header.secured, 1);
     EXPECT_EQ(main_header.envelope_position, position_);
     EXPECT_EQ(header.file_attributes, envelope_block_size);  // the envelope's length

@@ -95,7 +95,7 @@ protected:
     }
     // Reads the record at the start of the file, with header_buffer full of a marker
     // that must never reach the decoded strings.
-    int read_first(const Bytes &record, bool main = false)
+    bool read_first(const Bytes &record, bool main = false)
     {
         open(record);
         std::memset(header_buffer, 'Z', max_basic_header_size);
@@ -250,7 +250,7 @@ TEST_F(ReaderTest, RecordSizesAndFaults)
 {
     Bytes basic = kov::basic_header(kov::stored_member("A.TXT", kov::to_bytes("x")));
     basic.resize(2600, 0);
-    EXPECT_EQ(read_first(kov::header_record(basic)), 1);
+    EXPECT_TRUE(read_first(kov::header_record(basic)));
     EXPECT_STREQ(name_buffer, "A.TXT");
 
     basic.resize(2601, 0);
@@ -261,7 +261,7 @@ TEST_F(ReaderTest, RecordSizesAndFaults)
     Bytes cut = member_record(kov::stored_member("A.TXT", {}));
     cut.resize(20);
     EXPECT_FATAL(read_first(cut), 2, "\nCan't read file or unexpected end of file\n");
-    EXPECT_EQ(read_first({0x60, 0xEA, 0, 0}), 0);  // the end-of-archive marker
+    EXPECT_FALSE(read_first({0x60, 0xEA, 0, 0}));  // the end-of-archive marker
 }
 
 // The basic header holds name and comment; neither may be taken from beyond its N
@@ -288,12 +288,12 @@ TEST_F(ReaderTest, StringsStayInsideTheBasicHeader)
         Bytes basic = fixed;
         basic[0] = c.first_header_size;
         append(basic, c.tail);
-        ASSERT_EQ(read_first(kov::header_record(basic)), 1) << c.label;
+        ASSERT_TRUE(read_first(kov::header_record(basic))) << c.label;
         EXPECT_STREQ(name_buffer, c.name) << c.label;
         EXPECT_EQ(comment(), c.comment) << c.label;
     }
     // Fixed fields past a short record read as 0, not as the buffer's old bytes.
-    ASSERT_EQ(read_first(kov::header_record(Bytes{4, 6, 1, 0})), 1);
+    ASSERT_TRUE(read_first(kov::header_record(Bytes{4, 6, 1, 0})));
     EXPECT_EQ(header.stamp, 0u);
     EXPECT_EQ(header.file_crc, 0u);
     EXPECT_STREQ(name_buffer, "");
@@ -303,12 +303,12 @@ TEST_F(ReaderTest, LongNamesAndCommentsAreCut)
 {
     kov::MemberSpec member = kov::stored_member(std::string(600, 'N'), {});
     member.comment = std::string(1900, 'C');
-    ASSERT_EQ(read_first(member_record(member)), 1);
+    ASSERT_TRUE(read_first(member_record(member)));
     EXPECT_EQ(std::string(name_buffer), std::string(511, 'N'));
     EXPECT_EQ(comment(), std::string(1900, 'C'));
     member = kov::stored_member("A", {});
     member.comment = std::string(2500, 'C');
-    ASSERT_EQ(read_first(member_record(member)), 1);
+    ASSERT_TRUE(read_first(member_record(member)));
     EXPECT_EQ(comment(), std::string(2047, 'C'));
 }
 
@@ -347,7 +347,7 @@ TEST_F(ReaderTest, NamesByHostAndFlags)
         member.flags = c.flags;
         member.entry_name_position = c.stored_entry;
         member.comment = c.comment;
-        ASSERT_EQ(read_first(member_record(member)), 1) << c.label;
+        ASSERT_TRUE(read_first(member_record(member))) << c.label;
         EXPECT_EQ(std::string(name_buffer), c.read_name) << c.label;
         EXPECT_EQ(header.entry_name_position, c.entry) << c.label;
         EXPECT_EQ(comment(), c.read_comment) << c.label;
@@ -367,10 +367,10 @@ TEST_F(ReaderTest, AlternateNamesWithLongNames)
         lfn_mode = long_names;
         open(data);
         main_header.alternate_names = 0;
-        ASSERT_EQ(read_header(true, stream_, "ARCHIVE"), 1);
+        ASSERT_TRUE(read_header(true, stream_, "ARCHIVE"));
         EXPECT_EQ(main_header.alternate_names, 1);
         EXPECT_EQ(comment(), "Archive comment");  // the main header is never swapped
-        ASSERT_EQ(read_header(false, stream_, "ARCHIVE"), 1);
+        ASSERT_TRUE(read_header(false, stream_, "ARCHIVE"));
         if (long_names) {
             EXPECT_STREQ(name_buffer, "Docs\\Long file name.txt");
             EXPECT_EQ(header.entry_name_position, 5);
@@ -392,7 +392,7 @@ TEST_F(ReaderTest, FieldsExtendedPositionAndExtendedHeaders)
     member.password_modifier = 0x5A;
     Bytes record = member_record(member);
     append(record, member.data);
-    ASSERT_EQ(read_first(record), 1);
+    ASSERT_TRUE(read_first(record));
     EXPECT_EQ(header.extended_file_position, 123456u);
     EXPECT_EQ(header.has_extended_position, 1);
     EXPECT_EQ(header.continues_next_volume, 1);
@@ -408,7 +408,7 @@ TEST_F(ReaderTest, FieldsExtendedPositionAndExtendedHeaders)
     member = kov::stored_member("SKIP.BIN", {});
     member.first_header_size = 34;  // bytes 30-33 are no position without flag 0x08
     member.extended_file_position = 999;
-    ASSERT_EQ(read_first(member_record(member)), 1);
+    ASSERT_TRUE(read_first(member_record(member)));
     EXPECT_EQ(header.extended_file_position, 0u);
     EXPECT_EQ(header.has_extended_position, 0);
     EXPECT_STREQ(name_buffer, "SKIP.BIN");
@@ -421,13 +421,13 @@ TEST_F(ReaderTest, MainHeaderValues)
     main.envelope_position = 0x1234;
     main.host_data = 0x31;
     main.modified = 0x2B4C6001;
-    ASSERT_EQ(read_first(main_record(main), true), 1);
+    ASSERT_TRUE(read_first(main_record(main), true));
     EXPECT_EQ(main_header.more_volumes, 1);
     EXPECT_EQ(main_header.secured, 1);
     EXPECT_EQ(main_header.envelope_position, 0x1234u);
     EXPECT_EQ(main_header.encryption_version, 1);
     EXPECT_EQ(main_header.modified_stamp, 0x2B4C6001u);
-    ASSERT_EQ(read_first(main_record(), true), 1);
+    ASSERT_TRUE(read_first(main_record(), true));
     EXPECT_EQ(main_header.more_volumes, 0);
     EXPECT_EQ(main_header.secured, 1);  // cleared by the driver per archive, never here
 }
@@ -441,8 +441,8 @@ TEST_F(ReaderTest, SkippingNearlyTwoGigabytesFailsCleanly)
     kov::ArchiveBuilder builder;
     builder.add(huge);
     open(builder.finish());
-    ASSERT_EQ(read_header(true, stream_, "ARCHIVE"), 1);
-    ASSERT_EQ(read_header(false, stream_, "ARCHIVE"), 1);
+    ASSERT_TRUE(read_header(true, stream_, "ARCHIVE"));
+    ASSERT_TRUE(read_header(false, stream_, "ARCHIVE"));
     EXPECT_FALSE(stream_seek(stream_, header.compressed_size, seek_from_current));
     EXPECT_TRUE(stream_has_failed(stream_));
     // The largest position is reached from the start and told as it is.
@@ -462,14 +462,14 @@ protected:
         builder.add_raw(kov::to_bytes("damaged\x60\xEA"));
         builder.add(kov::stored_member("B.TXT", kov::to_bytes("bb")));
         open(builder.finish(after_end));
-        ASSERT_EQ(read_header(true, stream_, "ARCHIVE"), 1);
-        ASSERT_EQ(read_header(false, stream_, "ARCHIVE"), 1);
+        ASSERT_TRUE(read_header(true, stream_, "ARCHIVE"));
+        ASSERT_TRUE(read_header(false, stream_, "ARCHIVE"));
         ASSERT_STREQ(name_buffer, "A.TXT");
         stream_seek(stream_, header.compressed_size, seek_from_current);
-        ASSERT_EQ(read_header(false, stream_, "ARCHIVE"), 1);
+        ASSERT_TRUE(read_header(false, stream_, "ARCHIVE"));
         ASSERT_STREQ(name_buffer, "B.TXT");
         stream_seek(stream_, header.compressed_size, seek_from_current);
-        EXPECT_EQ(read_header(false, stream_, "ARCHIVE"), 0);
+        EXPECT_FALSE(read_header(false, stream_, "ARCHIVE"));
     }
 };
 
@@ -493,8 +493,8 @@ TEST_F(RecoveryTest, NothingFound)
     append(data, kov::to_bytes("damaged bytes"));
     open(data);
     options.recover_mode = 1;
-    ASSERT_EQ(read_header(true, stream_, "ARCHIVE"), 1);
-    ASSERT_EQ(read_header(false, stream_, "ARCHIVE"), 1);
+    ASSERT_TRUE(read_header(true, stream_, "ARCHIVE"));
+    ASSERT_TRUE(read_header(false, stream_, "ARCHIVE"));
     stream_seek(stream_, header.compressed_size, seek_from_current);
     EXPECT_FATAL(read_header(false, stream_, "ARCHIVE"), 2, "\nBad header\n");
 }

@@ -438,7 +438,7 @@ TEST_F(OptionsTest, NameStoreGrowsBy1024AndStopsAtItsLimit)
     char name[16];
     for (uint16_t i = 0; i < 16000; ++i) {
         std::snprintf(name, sizeof name, "F%u", i);
-        ASSERT_EQ(store_name(name), 0) << i;
+        ASSERT_TRUE(store_name(name)) << i;
         uint16_t slots = (uint16_t)((i / 1024u + 1u) * 1024u);
         if (slots > 16000)
             slots = 16000;
@@ -446,7 +446,7 @@ TEST_F(OptionsTest, NameStoreGrowsBy1024AndStopsAtItsLimit)
     }
     EXPECT_EQ(pattern(0), "F0");
     EXPECT_EQ(pattern(15999), "F15999");
-    std::string output = captured([] { EXPECT_EQ(store_name("over.txt"), -1); });
+    std::string output = captured([] { EXPECT_FALSE(store_name("over.txt")); });
     EXPECT_EQ(output, "Exceeded name limit of 16000 at over.txt\n");
     EXPECT_EQ(name_store.count, 16000);
 }
@@ -455,13 +455,13 @@ TEST_F(OptionsTest, NameTooLargeForNearMemory)
 {
     static std::string huge;
     huge.assign(near_free_bytes() + 1u, 'x');
-    std::string output = captured([] { EXPECT_EQ(store_name(huge.c_str()), -1); });
+    std::string output = captured([] { EXPECT_FALSE(store_name(huge.c_str())); });
     EXPECT_EQ(output, "No available memory to store " + huge + "\n");
     EXPECT_EQ(name_store.count, 0);
     // Lengths that do not fit 16 bits must not wrap into a small block.
     for (size_t length : {65535u, 65536u, 65537u}) {
         huge.assign(length, 'x');
-        output = captured([] { EXPECT_EQ(store_name(huge.c_str()), -1); });
+        output = captured([] { EXPECT_FALSE(store_name(huge.c_str())); });
         EXPECT_EQ(output.rfind("No available memory to store ", 0), 0u) << length;
         EXPECT_EQ(name_store.count, 0) << length;
     }

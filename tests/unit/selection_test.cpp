@@ -107,7 +107,7 @@ protected:
         setup_name_store();
         lfn_mode = true;
     }
-    void add(const char *pattern) { ASSERT_EQ(store_name(pattern), 0); }
+    void add(const char *pattern) { ASSERT_TRUE(store_name(pattern)); }
     uint16_t select(const char *name)
     {
         strcpy(name_buffer, name);

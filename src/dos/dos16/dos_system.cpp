@@ -176,7 +176,7 @@ uint32_t far_paragraphs_in_use, far_paragraphs_peak;
 
 void (*break_routine)() = nullptr;
 bool in_break_entry = false;  // the break routine runs from INT 23h
-uint8_t (*critical_routine)(const CriticalError &) = nullptr;
+CriticalAnswer (*critical_routine)(const CriticalError &) = nullptr;
 
 // The end of the run after a quit answer, on the program's stack once the failed call
 // has returned. A quit answered during the exit only fails its call.
@@ -354,7 +354,7 @@ void default_break_action()
     terminate_process(3);
 }
 
-bool install_critical_error_routine(uint8_t (*routine)(const CriticalError &))
+bool install_critical_error_routine(CriticalAnswer (*routine)(const CriticalError &))
 {
     critical_routine = routine;
     set_vector(0x24, code_address(dos16_critical_entry));
@@ -380,7 +380,7 @@ extern "C" STACK_ARGUMENTS uint8_t dos16_on_critical_error(uint32_t ax, uint32_t
     for (uint8_t i = 0; i < 8; ++i)
         error.device_name[i] = (char)far_get8(header, (uint16_t)(10u + i));
     error.device_name[8] = '\0';
-    uint8_t answer = critical_routine != nullptr ? critical_routine(error) : (uint8_t)critical_fail;
+    CriticalAnswer answer = critical_routine != nullptr ? critical_routine(error) : critical_fail;
     if (answer != critical_quit)
         return answer;
     dos16_after_failed_call = quit_after_failed_call;  // dos_call runs it once DOS has failed the call

@@ -219,7 +219,7 @@ void ignore_further_breaks()
     break_routine = nullptr;
 }
 
-bool install_critical_error_routine(uint8_t (*)(const CriticalError &)) { return true; }
+bool install_critical_error_routine(CriticalAnswer (*)(const CriticalError &)) { return true; }
 
 void default_break_action()
 {

@@ -50,19 +50,19 @@ TEST_F(CompactPolicyTest, ExistingFiles)
         bool exists;
         Stamp stamp;
         const char *typed;
-        int expected;  // 0 go ahead, 1 skip
+        bool go_ahead;  // false: skip
         const char *printed;
     } cases[] = {
-        {"F", false, newer, "", 1, "A.TXT        does not exist, "},
-        {"U", false, newer, "", 0, ""},
-        {"N", true, newer, "", 1, "A.TXT        exists, "},
-        {"U", true, older, "", 1, "A.TXT        is same or newer, "},
-        {"F", true, same, "", 1, "A.TXT        is same or newer, "},
-        {"UY", true, newer, "", 0, ""},
-        {"FCO", true, older, "", 0, ""},  // c: the stamps do not count
-        {"", true, older, "y\n", 0, "A.TXT        is same or newer, Overwrite? "},
-        {"", true, newer, "no\n", 1, "A.TXT        exists, Overwrite? "},
-        {"FC", true, older, "x\nYES\n", 0, "A.TXT        is same or newer, Overwrite? Yes, No, or Quit? "},
+        {"F", false, newer, "", false, "A.TXT        does not exist, "},
+        {"U", false, newer, "", true, ""},
+        {"N", true, newer, "", false, "A.TXT        exists, "},
+        {"U", true, older, "", false, "A.TXT        is same or newer, "},
+        {"F", true, same, "", false, "A.TXT        is same or newer, "},
+        {"UY", true, newer, "", true, ""},
+        {"FCO", true, older, "", true, ""},  // c: the stamps do not count
+        {"", true, older, "y\n", true, "A.TXT        is same or newer, Overwrite? "},
+        {"", true, newer, "no\n", false, "A.TXT        exists, Overwrite? "},
+        {"FC", true, older, "x\nYES\n", true, "A.TXT        is same or newer, Overwrite? Yes, No, or Quit? "},
     };
     for (const auto &c : cases) {
         compact_test::fresh_run();
@@ -77,9 +77,9 @@ TEST_F(CompactPolicyTest, ExistingFiles)
         }
         header.stamp = c.stamp == older ? on_disk - 1 : c.stamp == same ? on_disk : on_disk + 1;
         compact_test::TypedInput typed(c.typed);
-        int result = -1;
+        bool result = !c.go_ahead;
         std::string text = compact_test::printed([&] { result = check_existing_file("A.TXT"); });
-        EXPECT_EQ(result, c.expected) << c.switches << " " << c.exists << " " << c.stamp;
+        EXPECT_EQ(result, c.go_ahead) << c.switches << " " << c.exists << " " << c.stamp;
         EXPECT_EQ(text, c.printed) << c.switches << " " << c.exists << " " << c.stamp;
     }
 }

@@ -65,8 +65,8 @@ protected:
     void read_member(const kov::MemberSpec &member)
     {
         open(e2e::archive_of({member}));
-        ASSERT_EQ(read_next_header(true), 1);
-        ASSERT_EQ(read_next_header(false), 1);
+        ASSERT_TRUE(read_next_header(true));
+        ASSERT_TRUE(read_next_header(false));
     }
     std::string path_;
 };
@@ -91,7 +91,7 @@ TEST_F(CompactReaderTest, ArchiveMustStartBeforeOffset30000)
         if (c.found) {
             scan_for_archive();
             EXPECT_EQ(stream_tell(archive_file), int32_t(c.image_size + c.padding)) << c.image_size << "+" << c.padding;
-            EXPECT_EQ(read_next_header(true), 1);
+            EXPECT_TRUE(read_next_header(true));
         } else {
             EXPECT_FATAL(scan_for_archive(), 1, "\nBad archive header\n");
         }
@@ -107,13 +107,13 @@ TEST_F(CompactReaderTest, MainHeaderNotesTheEnvelope)
     Bytes records = kov::header_record(kov::basic_header(main));
     append(records, end_marker);
     open(records);
-    ASSERT_EQ(read_next_header(true), 1);
+    ASSERT_TRUE(read_next_header(true));
     EXPECT_TRUE(run.secured);
     EXPECT_EQ(run.envelope_position, 123456u);
     char comment[comment_size];
     far_string_copy_out(comment, comment_buffer, sizeof comment);
     EXPECT_STREQ(comment, "))-y\nHello");
-    EXPECT_EQ(read_next_header(false), 0);  // the end marker
+    EXPECT_FALSE(read_next_header(false));  // the end marker
 }
 
 TEST_F(CompactReaderTest, NamesAsStored)
@@ -166,14 +166,14 @@ TEST_F(CompactReaderTest, DamagedRecordsEndTheRunWithTheirMessages)
 TEST_F(CompactReaderTest, SkippingPassesOverTheData)
 {
     open(e2e::two_member_archive("hello"));
-    ASSERT_EQ(read_next_header(true), 1);
+    ASSERT_TRUE(read_next_header(true));
     const char *names[] = {"SUB\\B.TXT", "A.TXT"};
     for (const char *name : names) {
-        ASSERT_EQ(read_next_header(false), 1);
+        ASSERT_TRUE(read_next_header(false));
         EXPECT_STREQ(name_buffer, name);
         skip_member_data();
     }
-    EXPECT_EQ(read_next_header(false), 0);
+    EXPECT_FALSE(read_next_header(false));
 }
 
 TEST_F(CompactReaderTest, PatternsSelectMembers)
