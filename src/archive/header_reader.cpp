@@ -32,12 +32,6 @@ uint16_t read_u16(Stream *stream)
     return (uint16_t)(low | (read_byte(stream) << 8));
 }
 
-uint32_t read_u32(Stream *stream)
-{
-    uint32_t low = read_u16(stream);
-    return low | ((uint32_t)read_u16(stream) << 16);
-}
-
 int32_t search_archive_header(Stream *stream, uint32_t bound_origin, bool unlimited)
 {
     if (search_limit == 0) {

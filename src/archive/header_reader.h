@@ -24,6 +24,5 @@ bool read_header(bool main, Stream *stream, const char *archive_name);
 // Reads that end the run at the end of the file.
 uint8_t read_byte(Stream *stream);
 uint16_t read_u16(Stream *stream);
-uint32_t read_u32(Stream *stream);
 
 }  // namespace full

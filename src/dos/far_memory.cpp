@@ -16,10 +16,3 @@ uint16_t far_string_copy_out(char *dst, FarPtr src, uint16_t size)
     return length;
 }
 
-uint16_t far_string_length(FarPtr src, uint16_t limit)
-{
-    uint16_t length = 0;
-    while (length < limit && far_get8(src, length) != 0)
-        ++length;
-    return length;
-}

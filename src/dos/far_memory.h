@@ -26,5 +26,3 @@
 // Copies a zero-terminated far text into a near buffer of size bytes (always terminated).
 // Returns the length copied.
 uint16_t far_string_copy_out(char *dst, FarPtr src, uint16_t size);
-// Length of a zero-terminated far text, at most limit.
-uint16_t far_string_length(FarPtr src, uint16_t limit);

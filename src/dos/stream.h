@@ -79,7 +79,6 @@ bool stream_close(Stream *stream);
 void stream_flush_all();
 
 inline bool stream_has_failed(const Stream *stream) { return (stream->flags & stream_failed) != 0; }
-inline bool stream_at_end_of_file(const Stream *stream) { return (stream->flags & stream_at_end) != 0; }
 
 // Closes every open stream but the three standard ones (exit clean-up).
 void stream_close_others();

@@ -1,4 +1,4 @@
-// text.cpp -- small text helpers shared by every Part.
+// text.cpp -- small text helpers shared by every module.
 #include "dos/text.h"
 
 uint16_t text_copy(char *dst, const char *src, uint16_t size)
