@@ -12,6 +12,7 @@
 #include "crypt/envelope.h"
 #include "dos/file_services.h"
 #include "dos/format.h"
+#include "dos/pause.h"
 #include "dos/text.h"
 #include "extract/extract_member.h"
 #include "extract/listing.h"

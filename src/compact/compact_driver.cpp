@@ -17,8 +17,9 @@
 #include "dos/file_services.h"
 #include "dos/format.h"
 #include "dos/platform.h"
+#include "dos/ratio.h"
+#include "dos/pause.h"
 #include "dos/text.h"
-#include "extract/list_fields.h"
 #include "run/memory.h"
 #include "run/program.h"
 

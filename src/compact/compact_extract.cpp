@@ -16,6 +16,7 @@
 #include "dos/format.h"
 #include "dos/heap.h"
 #include "dos/shown_text.h"
+#include "dos/pause.h"
 #include "dos/text.h"
 #include "extract/names.h"
 #include "run/memory.h"

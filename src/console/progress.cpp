@@ -9,7 +9,7 @@
 #include "decode/member_decoder.h"
 #include "dos/format.h"
 #include "dos/heap.h"
-#include "extract/list_fields.h"
+#include "dos/ratio.h"
 #include "full/options.h"
 
 namespace full {

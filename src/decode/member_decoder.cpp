@@ -6,6 +6,7 @@
 #include "decode/crc32.h"
 #include "decode/lz_decoder.h"
 #include "dos/file_services.h"
+#include "dos/pause.h"
 #include "dos/format.h"
 #include "dos/heap.h"
 #include "run/memory.h"

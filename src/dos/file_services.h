@@ -78,9 +78,9 @@ uint32_t disk_free_bytes(const char *path);
 uint32_t cluster_bytes(const char *path);
 bool is_removable_drive(const char *path);
 bool is_device_stream(Stream *stream);
+// Upper-cases a path or pattern in short-name mode (upcase_string); long names keep
+// their case.
 void upcase_name(char *name);
-void upcase_string(char *text);
-void pause_seconds(uint16_t count);
 
 // Points standard output at a device ("NUL", "CON"); false when that fails.
 bool reopen_standard_output(const char *device);

@@ -2,6 +2,7 @@
 // built on the backend's own operations.
 #include "dos/file_services.h"
 #include "dos/platform.h"
+#include "dos/text.h"
 #include "run/program.h"
 
 bool lfn_mode = false;
@@ -79,11 +80,4 @@ void upcase_name(char *name)
 {
     if (!lfn_mode)
         upcase_string(name);
-}
-
-void pause_seconds(uint16_t count)
-{
-    if (standard_output != nullptr)
-        stream_flush(standard_output);
-    sleep_seconds(count);
 }

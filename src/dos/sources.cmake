@@ -6,7 +6,9 @@ kov_sources(
     far_memory.cpp
     file_services_common.cpp
     format.cpp
+    pause.cpp
     process.cpp
+    ratio.cpp
     shown_text.cpp
     stream.cpp
     text.cpp

@@ -11,6 +11,9 @@
 #include "platform_impl.h"
 
 inline char upcase_ascii(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
+// Upper-cases text in place: ASCII letters, and on DOS the other characters by the
+// country case map (the backend supplies it).
+void upcase_string(char *text);
 
 // Copies src into dst of size bytes, cutting it to size - 1 characters; always terminated.
 // Returns the length stored.

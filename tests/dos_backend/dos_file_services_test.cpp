@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/file_services.h"
+#include "dos/text.h"
 #include "fatal_end.h"
 #include "scripted_dos.h"
 

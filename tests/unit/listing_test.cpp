@@ -1,6 +1,7 @@
 // listing_test.cpp -- the ratio and attribute columns of the listing.
 #include <gtest/gtest.h>
 
+#include "dos/ratio.h"
 #include "extract/list_fields.h"
 #include "extract/listing.h"
 
