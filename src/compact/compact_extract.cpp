@@ -196,7 +196,7 @@ bool check_existing_file(const char *path)
 {
     const char *shown = shown_target(path, run.target_directory);
     FileInfo existing;
-    if (get_file_info(path, existing) != 0) {
+    if (!get_file_info(path, existing)) {
         if (switch_set(freshen)) {
             print("%?-12s does not exist, ", shown);
             return false;
@@ -253,7 +253,7 @@ void create_member_directories(const char *path, uint8_t file_type)
                         return;
                     agreed = true;
                 }
-                if (make_dir(prefix) != 0) {
+                if (!make_dir(prefix)) {
                     print("Can't make directory %?s\n", prefix);
                     return;
                 }

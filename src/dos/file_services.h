@@ -63,17 +63,19 @@ bool finish_member_file(Stream *output, const char *path, uint32_t stamp, bool g
 // never (the host; DOS has no links).
 void trust_target_folder(const char *folder);
 
-int file_access(const char *path, uint16_t mode);  // mode 0: exists, 2: writable; 0 or -1
+// The operations below say true when they did what they are named for (or found
+// what they looked for); get_attributes gives the attribute word, or -1.
+bool file_access(const char *path, uint16_t mode);  // mode 0: exists, 2: writable
 bool file_exists(const char *path);
-int file_in_use(const char *path);  // 0 free, -1 cannot be opened exclusively
-int find_file(const char *path, uint16_t attribute_mask, FoundFile &found);  // 0 or -1
-int get_file_info(const char *path, FileInfo &info);                        // 0 or -1
-int32_t get_attributes(const char *path);                                   // attribute word or -1
-int set_attributes(const char *path, uint16_t attributes);                  // 0 or -1
-int make_dir(const char *path);
-int delete_file(const char *path);
-int set_file_time(const char *path, uint32_t stamp);
-int set_volume_label(const char *label, char drive_letter, uint32_t stamp);  // 0 on success
+bool file_in_use(const char *path);  // cannot be opened exclusively
+bool find_file(const char *path, uint16_t attribute_mask, FoundFile &found);
+bool get_file_info(const char *path, FileInfo &info);
+int32_t get_attributes(const char *path);
+bool set_attributes(const char *path, uint16_t attributes);
+bool make_dir(const char *path);
+bool delete_file(const char *path);
+bool set_file_time(const char *path, uint32_t stamp);
+bool set_volume_label(const char *label, char drive_letter, uint32_t stamp);
 uint32_t disk_free_bytes(const char *path);
 uint32_t cluster_bytes(const char *path);
 bool is_removable_drive(const char *path);

@@ -31,44 +31,42 @@ void close_stream(Stream *stream)
         stream_close(stream);
 }
 
-int file_access(const char *path, uint16_t mode)
+bool file_access(const char *path, uint16_t mode)
 {
     int32_t attributes = get_attributes(path);
     if (attributes < 0)
-        return -1;
+        return false;
     if ((mode & 2) && (attributes & attribute_read_only)) {
         dos_error_number = permission_denied;
-        return -1;
+        return false;
     }
-    return 0;
+    return true;
 }
 
-int get_file_info(const char *path, FileInfo &info)
+bool get_file_info(const char *path, FileInfo &info)
 {
     FoundFile found;
-    if (find_file(path, 0x17, found) != 0)
-        return -1;
+    if (!find_file(path, 0x17, found))
+        return false;
     info.size = found.size;
     info.stamp = found.stamp;
     info.kind = (found.attributes & attribute_directory) ? 3 : 0;
     info.attributes = found.attributes;
     info.archived = (found.attributes & attribute_archive) ? 1 : 0;
-    return 0;
+    return true;
 }
 
-int set_file_time(const char *path, uint32_t stamp)
+bool set_file_time(const char *path, uint32_t stamp)
 {
     // "rb" as a fall-back, so that a read-only file can be stamped too.
     Stream *stream = open_stream(path, "rb+");
     if (stream == nullptr)
         stream = open_stream(path, "rb");
     if (stream == nullptr)
-        return -1;
-    int result = -1;
-    if (!is_device_stream(stream) && stream_flush(stream))
-        result = handle_set_stamp(stream->handle, stamp) ? 0 : -1;
+        return false;
+    bool stamped = !is_device_stream(stream) && stream_flush(stream) && handle_set_stamp(stream->handle, stamp);
     close_stream(stream);
-    return result;
+    return stamped;
 }
 
 bool is_device_stream(Stream *stream)

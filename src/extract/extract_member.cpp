@@ -215,7 +215,7 @@ bool extract_volume_label()
     print("Extracting %s", display_name(name_buffer));
     print_text("  ");
     skip_member_data();
-    if (set_volume_label(name_buffer, options.label_drive, header.stamp) == 0) {
+    if (set_volume_label(name_buffer, options.label_drive, header.stamp)) {
         print_text("OK        \n");
         return true;
     }

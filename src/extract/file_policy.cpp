@@ -68,7 +68,7 @@ bool make_directories(const char *path, bool assume, uint8_t file_type)
                     if (!asked)
                         return false;
                 }
-                if (make_dir(prefix) != 0) {
+                if (!make_dir(prefix)) {
                     print_name("Can't make directory %s\n", shown_target(prefix, options.target_directory));
                     return false;
                 }
@@ -95,7 +95,7 @@ PolicyResult existing_file_policy(const char *target)
         return policy_extract;
     }
     FileInfo disk;
-    if (get_file_info(target, disk) != 0) {
+    if (!get_file_info(target, disk)) {
         print_name("Can't open %s", shown_target(target, options.target_directory));
         print_text(", ");
         return policy_skip_error;

@@ -203,7 +203,7 @@ TEST(FindFile, LongNameRecordIsReadAndTheSearchClosed)
            {0x71A1, result_ax(0)}});
     use_long_name_forms();
     FoundFile found{};
-    EXPECT_EQ(find_file("A long name.txt", 0x17, found), 0);
+    EXPECT_TRUE(find_file("A long name.txt", 0x17, found));
     EXPECT_EQ(found.attributes, 0x21);
     EXPECT_EQ(found.stamp, 0x27654321u);
     EXPECT_EQ(found.size, 0x302010u);
@@ -231,7 +231,7 @@ TEST(FindFile, ClassicFormUsesATemporaryTransferAreaAndRestoresIt)
             }},
            {0x1A00}});
     FileInfo info{};
-    EXPECT_EQ(get_file_info("DOCS", info), 0);
+    EXPECT_TRUE(get_file_info("DOCS", info));
     EXPECT_EQ(info.kind, 3);
     EXPECT_EQ(info.attributes, 0x10);
     EXPECT_EQ(info.archived, 0);
@@ -244,7 +244,7 @@ TEST(FindFile, ClassicFormUsesATemporaryTransferAreaAndRestoresIt)
     expect_done();
 
     start(5, 0, {{0x2F00}, {0x1A00}, {0x4E00, fail(18)}, {0x1A00}});
-    EXPECT_EQ(get_file_info("NONE", info), -1);
+    EXPECT_FALSE(get_file_info("NONE", info));
     expect_done();
 }
 
@@ -253,7 +253,7 @@ TEST(FindFile, ClassicFormUsesATemporaryTransferAreaAndRestoresIt)
 TEST(Attributes, OnlyTheSettableBitsAreWritten)
 {
     start(5, 0, {{0x4301}});
-    EXPECT_EQ(set_attributes("A.TXT", 0x3F), 0);
+    EXPECT_TRUE(set_attributes("A.TXT", 0x3F));
     EXPECT_EQ(calls()[0].entry.cx, 0x27u);
     expect_done();
 
@@ -261,7 +261,7 @@ TEST(Attributes, OnlyTheSettableBitsAreWritten)
     use_long_name_forms();
     EXPECT_EQ(get_attributes("a.txt"), 0x21);
     EXPECT_EQ(calls()[0].entry.bx, 0u);
-    EXPECT_EQ(set_attributes("a.txt", 0), -1);
+    EXPECT_FALSE(set_attributes("a.txt", 0));
     EXPECT_EQ(calls()[1].entry.bx, 1u);
     expect_done();
 }
@@ -269,8 +269,8 @@ TEST(Attributes, OnlyTheSettableBitsAreWritten)
 TEST(FileAccess, ReadOnlyFileIsNotWritable)
 {
     start(5, 0, {{0x4300, [](Registers &r) { r.cx = 0x21; }}, {0x4300, [](Registers &r) { r.cx = 0x21; }}});
-    EXPECT_EQ(file_access("RO.TXT", 0), 0);
-    EXPECT_EQ(file_access("RO.TXT", 2), -1);
+    EXPECT_TRUE(file_access("RO.TXT", 0));
+    EXPECT_FALSE(file_access("RO.TXT", 2));
     EXPECT_EQ(dos_error_number, 5);
     expect_done();
 }
@@ -297,15 +297,15 @@ TEST(FileExists, CriticalErrorsFailDuringTheTestFromDos31)
 TEST(FileInUse, DenyAllProbeFromDos3Only)
 {
     start(5, 0, {{0x3D10, result_ax(handle)}, {0x3E00}, {0x3D10, fail(32)}});
-    EXPECT_EQ(file_in_use("FREE.TXT"), 0);
-    EXPECT_EQ(file_in_use("HELD.TXT"), -1);
+    EXPECT_FALSE(file_in_use("FREE.TXT"));
+    EXPECT_TRUE(file_in_use("HELD.TXT"));
     expect_done();
 
     start(2, 11, {});
-    EXPECT_EQ(file_in_use("HELD.TXT"), 0);
+    EXPECT_FALSE(file_in_use("HELD.TXT"));
     start(5, 0, {});
     no_share_mode = 1;
-    EXPECT_EQ(file_in_use("HELD.TXT"), 0);
+    EXPECT_FALSE(file_in_use("HELD.TXT"));
     expect_done();
 }
 
@@ -318,27 +318,27 @@ TEST(DeleteFile, RemovesARegularFileOnly)
                                  {0x3E00}};
     };
     start(5, 0, joined(regular(0x0002), {{0x4100}}));
-    EXPECT_EQ(delete_file("OUT.TXT"), 0);
+    EXPECT_TRUE(delete_file("OUT.TXT"));
     EXPECT_EQ(calls()[4].entry.bx, 6u);
     EXPECT_EQ(calls().back().dx_text, "OUT.TXT");
     expect_done();
 
     start(5, 0, regular(0x0084));  // the NUL device: nothing is deleted
-    EXPECT_EQ(delete_file("NUL"), -1);
+    EXPECT_FALSE(delete_file("NUL"));
     expect_done();
 
     start(5, 0, {{0x4300, [](Registers &r) { r.cx = 0x10; }}});  // a folder
     no_share_mode = 1;
-    EXPECT_EQ(delete_file("DOCS"), -1);
+    EXPECT_FALSE(delete_file("DOCS"));
     expect_done();
 
     start(5, 0, {{0x3D10, fail(32)}});  // held open elsewhere
-    EXPECT_EQ(delete_file("HELD.TXT"), -1);
+    EXPECT_FALSE(delete_file("HELD.TXT"));
     expect_done();
 
     start(5, 0, joined(regular(0), {{0x4301}, {0x4100}}));  // -m clears read-only first
     overwrite_readonly = 1;
-    EXPECT_EQ(delete_file("RO.TXT"), 0);
+    EXPECT_TRUE(delete_file("RO.TXT"));
     EXPECT_EQ(calls()[6].entry.cx, 0u);
     expect_done();
 }
@@ -349,7 +349,7 @@ TEST(DeleteFile, LongNameFormTakesTheSearchAttributes)
           {{0x7160, fail(2)}, {0x3D10, result_ax(handle)}, {0x3E00}, {0x7143, [](Registers &r) { r.carry = 0, r.cx = 0x20; }},
            {0x7160, fail(2)}, {0x3D40, result_ax(6)}, {0x4400}, {0x3E00}, {0x7141, result_ax(0)}});
     use_long_name_forms();
-    EXPECT_EQ(delete_file("a long name.txt"), 0);
+    EXPECT_TRUE(delete_file("a long name.txt"));
     const Registers &remove = calls().back().entry;
     EXPECT_EQ(remove.cx, 0x25u);
     EXPECT_EQ(remove.si, 0u);
@@ -364,7 +364,7 @@ TEST(SetFileTime, ReadOnlyFileIsStampedThroughAReadHandle)
 {
     start(5, 0,
           {{0x3D22, fail(5)}, {0x3D40, result_ax(handle)}, attach_step(), {0x4400}, {0x5701}, close_step()});
-    EXPECT_EQ(set_file_time("RO.TXT", 0x27654321u), 0);
+    EXPECT_TRUE(set_file_time("RO.TXT", 0x27654321u));
     const Registers &stamp = calls()[4].entry;
     EXPECT_EQ(stamp.bx, handle);
     EXPECT_EQ(stamp.cx, 0x4321u);
@@ -372,7 +372,7 @@ TEST(SetFileTime, ReadOnlyFileIsStampedThroughAReadHandle)
     expect_done();
 
     start(5, 0, {{0x3D22, fail(5)}, {0x3D40, fail(5)}});
-    EXPECT_EQ(set_file_time("DOCS", 0), -1);
+    EXPECT_FALSE(set_file_time("DOCS", 0));
     expect_done();
 }
 
@@ -408,7 +408,7 @@ TEST(VolumeLabel, Dos3ReplacesTheLabelByAHandleCall)
     LabelSearch search;
     search.present = true;
     start(5, 0, joined(search.steps(), {{0x1300}, {0x3C00, result_ax(handle)}, {0x5701}, {0x3E00}}));
-    EXPECT_EQ(set_volume_label("NEWLABEL", 'a', 0x27654321u), 0);
+    EXPECT_TRUE(set_volume_label("NEWLABEL", 'a', 0x27654321u));
     const uint8_t *fcb = search.fcb_bytes;
     EXPECT_EQ(fcb[0], 0xFF);
     EXPECT_EQ(fcb[6], 0x08);
@@ -423,7 +423,7 @@ TEST(VolumeLabel, Dos3ReplacesTheLabelByAHandleCall)
 
     LabelSearch none;
     start(3, 30, joined(none.steps(), {{0x3C00, fail(5)}}));
-    EXPECT_EQ(set_volume_label("NEWLABEL", 0, 0), -1);
+    EXPECT_FALSE(set_volume_label("NEWLABEL", 0, 0));
     EXPECT_EQ(none.fcb_bytes[7], 0);
     EXPECT_EQ(calls()[4].dx_text, "NEWLABEL");
     expect_done();
@@ -434,7 +434,7 @@ TEST(VolumeLabel, Dos2RenamesOrCreatesTheFcbEntry)
     LabelSearch found;
     found.present = true;
     start(2, 11, joined(found.steps(), {{0x2903}, {0x1700, result_ax(0x1700)}}));
-    EXPECT_EQ(set_volume_label("NEWLABEL", 'B', 0), 0);
+    EXPECT_TRUE(set_volume_label("NEWLABEL", 'B', 0));
     EXPECT_EQ(calls()[4].si_text, "NEWLABEL");
     EXPECT_EQ(calls()[4].entry.di, found.area + 0x17);  // the new-name field's drive byte
     EXPECT_EQ(calls()[5].entry.dx, found.area);
@@ -442,7 +442,7 @@ TEST(VolumeLabel, Dos2RenamesOrCreatesTheFcbEntry)
 
     LabelSearch none;
     start(2, 11, joined(none.steps(), {{0x2903}, {0x1600, result_ax(0x1600)}, {0x1000, result_ax(0x1000)}}));
-    EXPECT_EQ(set_volume_label("NEWLABEL", 'B', 0), 0);
+    EXPECT_TRUE(set_volume_label("NEWLABEL", 'B', 0));
     EXPECT_EQ(calls()[4].entry.di, none.fcb + 7);
     EXPECT_EQ(calls()[5].entry.dx, none.fcb);
     EXPECT_EQ(calls()[6].entry.dx, none.fcb);
@@ -450,7 +450,7 @@ TEST(VolumeLabel, Dos2RenamesOrCreatesTheFcbEntry)
 
     LabelSearch refused;
     start(2, 11, joined(refused.steps(), {{0x2903}, {0x1600, result_ax(0x16FF)}}));
-    EXPECT_EQ(set_volume_label("NEWLABEL", 0, 0), 0xFF);
+    EXPECT_FALSE(set_volume_label("NEWLABEL", 0, 0));
     expect_done();
 }
 

@@ -84,9 +84,9 @@ void check_far_memory()
         check("handle_write_far and handle_read_far", written && read && equal);
         check("DS is the data segment after a far transfer", segment_ds() == dos_data_segment);
         close_stream(file);
-        check("delete_file of the regular file", delete_file("RUNCHECK.TMP") == 0 && !file_exists("RUNCHECK.TMP"));
+        check("delete_file of the regular file", delete_file("RUNCHECK.TMP") && !file_exists("RUNCHECK.TMP"));
     }
-    check("delete_file refuses the NUL device", delete_file("NUL") == -1);
+    check("delete_file refuses the NUL device", !delete_file("NUL"));
 
     // DOS allocates first fit: the block released is the one handed out again.
     far_release(block);

@@ -53,7 +53,7 @@ protected:
 TEST_F(Deletion, RemovesARegularFile)
 {
     std::string path = make_file("PLAIN.TXT");
-    EXPECT_EQ(delete_file(path.c_str()), 0);
+    EXPECT_TRUE(delete_file(path.c_str()));
     EXPECT_NE(access(path.c_str(), F_OK), 0);
 }
 
@@ -61,8 +61,8 @@ TEST_F(Deletion, LeavesDevicesFoldersAndLinks)
 {
     struct stat before;
     ASSERT_EQ(stat("/dev/null", &before), 0);
-    EXPECT_EQ(delete_file("NUL"), -1);
-    EXPECT_EQ(delete_file("/dev/null"), -1);
+    EXPECT_FALSE(delete_file("NUL"));
+    EXPECT_FALSE(delete_file("/dev/null"));
     discard_partial_output("NUL");
     discard_partial_output("/dev/null");
     struct stat after;
@@ -72,19 +72,19 @@ TEST_F(Deletion, LeavesDevicesFoldersAndLinks)
 
     std::string sub = folder + "/SUB";
     mkdir(sub.c_str(), 0755);
-    EXPECT_EQ(delete_file(sub.c_str()), -1);
+    EXPECT_FALSE(delete_file(sub.c_str()));
     std::string target = make_file("TARGET.TXT");
     std::string link = folder + "/LINK.TXT";
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
-    EXPECT_EQ(delete_file(link.c_str()), -1);
+    EXPECT_FALSE(delete_file(link.c_str()));
     EXPECT_EQ(access(target.c_str(), F_OK), 0);
 }
 
 TEST_F(Deletion, ReadOnlyFileStaysUnlessItsAttributeIsCleared)
 {
     std::string path = make_file("RO.TXT");
-    ASSERT_EQ(set_attributes(path.c_str(), attribute_read_only), 0);
-    EXPECT_EQ(delete_file(path.c_str()), -1);  // as on DOS, even for root
+    ASSERT_TRUE(set_attributes(path.c_str(), attribute_read_only));
+    EXPECT_FALSE(delete_file(path.c_str()));  // as on DOS, even for root
     EXPECT_EQ(access(path.c_str(), F_OK), 0);
     discard_partial_output(path.c_str());
     EXPECT_NE(access(path.c_str(), F_OK), 0);

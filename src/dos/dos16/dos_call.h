@@ -60,7 +60,7 @@ struct LongNameForms {
     bool (*call)(uint16_t function, Registers &r);  // lfn_call
     uint16_t (*short_name)(const char *path, char *out, uint16_t size);
     bool (*create)(const char *path);  // 716Ch: created or truncated under its long name
-    int (*find)(const char *path, uint16_t attribute_mask, FoundFile &found);  // 714Eh, 71A1h
+    bool (*find)(const char *path, uint16_t attribute_mask, FoundFile &found);  // 714Eh, 71A1h
 };
 extern const LongNameForms *long_name_forms;
 // Turns lfn_mode on with the forms (probe_long_names, and the tests).

@@ -214,7 +214,7 @@ Stream *open_stream(const char *path, const char *mode)
     if (lfn_mode) {
         // A file to be written is made under its long name first, then opened through
         // its alias.
-        if ((text_find(mode, 'a') >= 0 || text_find(mode, 'w') >= 0) && file_access(path, 0) != 0 &&
+        if ((text_find(mode, 'a') >= 0 || text_find(mode, 'w') >= 0) && !file_access(path, 0) &&
             !long_name_forms->create(path))
             return nullptr;
         long_name_forms->short_name(path, name, sizeof name);
@@ -232,28 +232,28 @@ Stream *open_stream(const char *path, const char *mode)
 bool file_exists(const char *path)
 {
     if (!dos_at_least(3, 10))
-        return file_access(path, 0) == 0;
+        return file_access(path, 0);
     uint32_t previous = critical_vector();
     set_critical_vector(fail_critical_errors_entry());
-    bool exists = file_access(path, 0) == 0;
+    bool exists = file_access(path, 0);
     set_critical_vector(previous);
     return exists;
 }
 
-int file_in_use(const char *path)
+bool file_in_use(const char *path)
 {
     if (!sharing_available() || no_share_mode)
-        return 0;
+        return false;
     char name[path_size];
     classic_name_of(path, name);
     int16_t handle = open_handle(name, access_read | share_deny_all);
     if (handle == no_handle)
-        return -1;
+        return true;
     handle_close(handle);
-    return 0;
+    return false;
 }
 
-int find_file(const char *path, uint16_t attribute_mask, FoundFile &found)
+bool find_file(const char *path, uint16_t attribute_mask, FoundFile &found)
 {
     if (lfn_mode)
         return long_name_forms->find(path, attribute_mask, found);
@@ -267,11 +267,11 @@ int find_file(const char *path, uint16_t attribute_mask, FoundFile &found)
     bool ok = classic_call(r);
     restore_dta(saved);
     if (!ok)
-        return -1;
+        return false;
     found.attributes = block[classic_attributes];
     found.stamp = ((uint32_t)read16(block + classic_date) << 16) | read16(block + classic_time);
     found.size = read32(block + classic_size);
-    return 0;
+    return true;
 }
 
 int32_t get_attributes(const char *path)
@@ -289,7 +289,7 @@ int32_t get_attributes(const char *path)
     return ok ? (int32_t)(uint16_t)r.cx : -1;
 }
 
-int set_attributes(const char *path, uint16_t attributes)
+bool set_attributes(const char *path, uint16_t attributes)
 {
     Registers r;
     r.cx = attributes & attribute_settable;
@@ -302,10 +302,10 @@ int set_attributes(const char *path, uint16_t attributes)
         r.ax = 0x4301;
         ok = classic_call(r);
     }
-    return ok ? 0 : -1;
+    return ok;
 }
 
-int make_dir(const char *path)
+bool make_dir(const char *path)
 {
     Registers r;
     r.dx = (uintptr_t)path;
@@ -316,16 +316,16 @@ int make_dir(const char *path)
         r.ax = 0x3900;
         ok = classic_call(r);
     }
-    return ok ? 0 : -1;
+    return ok;
 }
 
-int delete_file(const char *path)
+bool delete_file(const char *path)
 {
-    if (file_in_use(path) != 0)
-        return -1;
+    if (file_in_use(path))
+        return false;
     int32_t attributes = get_attributes(path);
     if (attributes < 0 || (attributes & (attribute_directory | attribute_volume_label)) || !names_regular_file(path))
-        return -1;
+        return false;
     if (overwrite_readonly)
         set_attributes(path, 0);
     Registers r;
@@ -339,7 +339,7 @@ int delete_file(const char *path)
         r.ax = 0x4100;
         ok = classic_call(r);
     }
-    return ok ? 0 : -1;
+    return ok;
 }
 
 bool handle_set_stamp(int16_t handle, uint32_t stamp)
@@ -353,10 +353,10 @@ bool handle_set_stamp(int16_t handle, uint32_t stamp)
 }
 
 
-int set_volume_label(const char *label, char drive_letter, uint32_t stamp)
+bool set_volume_label(const char *label, char drive_letter, uint32_t stamp)
 {
     if (reported_dos_version.major < 2)
-        return -1;
+        return false;
     uint8_t found[fcb_size];
     uint8_t fcb[fcb_size];
     memset(found, 0, sizeof found);
@@ -392,7 +392,7 @@ int set_volume_label(const char *label, char drive_letter, uint32_t stamp)
             r.dx = (uintptr_t)fcb;
             dos_call(r);
         }
-        return (uint8_t)r.ax;
+        return (uint8_t)r.ax == 0;
     }
 
     if (present) {
@@ -411,10 +411,10 @@ int set_volume_label(const char *label, char drive_letter, uint32_t stamp)
     text_append(name, label, sizeof name);
     int16_t handle = create_handle(name, attribute_volume_label);
     if (handle == no_handle)
-        return -1;
+        return false;
     handle_set_stamp(handle, stamp);
     handle_close(handle);
-    return 0;
+    return true;
 }
 
 uint32_t disk_free_bytes(const char *path)

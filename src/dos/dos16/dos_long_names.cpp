@@ -27,7 +27,7 @@ bool create_long_name(const char *path)
     return true;
 }
 
-int find_long_name(const char *path, uint16_t attribute_mask, FoundFile &found)
+bool find_long_name(const char *path, uint16_t attribute_mask, FoundFile &found)
 {
     uint8_t record[find_record_size];
     Registers r;
@@ -36,14 +36,14 @@ int find_long_name(const char *path, uint16_t attribute_mask, FoundFile &found)
     r.di = (uintptr_t)record;
     r.si = 1;  // stamps in DOS format
     if (!lfn_call(0x714E, r))
-        return -1;
+        return false;
     Registers close;
     close.bx = r.ax;
     lfn_call(0x71A1, close);
     found.attributes = record[record_attributes] & 0x7F;
     found.stamp = read32(record + record_write_time);
     found.size = read32(record + record_size_low);
-    return 0;
+    return true;
 }
 
 const LongNameForms forms = {lfn_call, short_name_of, create_long_name, find_long_name};

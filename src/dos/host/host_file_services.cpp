@@ -269,36 +269,36 @@ Stream *open_stream(const char *path, const char *mode)
     return stream;
 }
 
-bool file_exists(const char *path) { return file_access(path, 0) == 0; }
+bool file_exists(const char *path) { return file_access(path, 0); }
 
-int file_in_use(const char *path)
+bool file_in_use(const char *path)
 {
     if (no_share_mode)
-        return 0;
+        return false;
     Place place;
     struct stat info;
     if (!find_place(path, place) || !stat_place(place, info) || !S_ISREG(info.st_mode))
-        return -1;
+        return true;
     int fd = openat(place.folder, place.leaf, O_RDONLY | O_NONBLOCK | O_CLOEXEC | place.open_flags());
     if (fd < 0)
-        return -1;
+        return true;
     close(fd);
-    return 0;
+    return false;
 }
 
-int find_file(const char *path, uint16_t attribute_mask, FoundFile &found)
+bool find_file(const char *path, uint16_t attribute_mask, FoundFile &found)
 {
     Place place;
     struct stat info;
     if (!find_place(path, place) || !stat_place(place, info))
-        return -1;
+        return false;
     uint16_t attributes = attributes_of(info);
     if ((attributes & attribute_directory) && (attribute_mask & attribute_directory) == 0)
-        return -1;
+        return false;
     found.attributes = attributes;
     found.stamp = dos_stamp_of(info.st_mtime);
     found.size = S_ISREG(info.st_mode) ? (uint32_t)info.st_size : 0;
-    return 0;
+    return true;
 }
 
 int32_t get_attributes(const char *path)
@@ -324,37 +324,35 @@ mode_t permissions_with(const struct stat &info, uint16_t attributes)
 
 }  // namespace
 
-int set_attributes(const char *path, uint16_t attributes)
+bool set_attributes(const char *path, uint16_t attributes)
 {
     attributes &= attribute_settable;
     Place place;
     struct stat info;
     // Only a file or a folder, and never what a link points at.
     if (!find_place(path, place) || !stat_place(place, info) || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))
-        return -1;
+        return false;
     int fd = openat(place.folder, place.leaf, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | place.open_flags());
     if (fd < 0)
-        return -1;
-    int result = fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) &&
-                         fchmod(fd, permissions_with(info, attributes)) == 0
-                     ? 0
-                     : -1;
+        return false;
+    bool result = fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) &&
+                  fchmod(fd, permissions_with(info, attributes)) == 0;
     close(fd);
     return result;
 }
 
-int make_dir(const char *path)
+bool make_dir(const char *path)
 {
     Place place;
     if (!find_place(path, place))
-        return -1;
-    return mkdirat(place.folder, place.leaf, 0777) == 0 ? 0 : -1;
+        return false;
+    return mkdirat(place.folder, place.leaf, 0777) == 0;
 }
 
-int delete_file(const char *path)
+bool delete_file(const char *path)
 {
-    if (file_in_use(path) != 0)
-        return -1;
+    if (file_in_use(path))
+        return false;
     if (overwrite_readonly)
         set_attributes(path, 0);
     Place place;
@@ -362,8 +360,8 @@ int delete_file(const char *path)
     // Only a regular file goes: never a device, a folder or what a link points at.
     if (!find_place(path, place) || fstatat(place.folder, place.leaf, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(info.st_mode) || is_read_only(info))
-        return -1;
-    return unlinkat(place.folder, place.leaf, 0) == 0 ? 0 : -1;
+        return false;
+    return unlinkat(place.folder, place.leaf, 0) == 0;
 }
 
 void trust_target_folder(const char *folder)
@@ -480,7 +478,7 @@ bool handle_set_stamp(int16_t handle, uint32_t stamp)
     return futimens(handle, times) == 0;
 }
 
-int set_volume_label(const char *, char, uint32_t) { return -1; }
+bool set_volume_label(const char *, char, uint32_t) { return false; }
 
 uint32_t disk_free_bytes(const char *path)
 {

@@ -72,7 +72,7 @@ TEST_F(CompactPolicyTest, ExistingFiles)
         if (c.exists) {
             compact_test::write_file("A.TXT", kov::to_bytes("old"));
             FileInfo info;
-            ASSERT_EQ(get_file_info("A.TXT", info), 0);
+            ASSERT_TRUE(get_file_info("A.TXT", info));
             on_disk = info.stamp;
         }
         header.stamp = c.stamp == older ? on_disk - 1 : c.stamp == same ? on_disk : on_disk + 1;
