@@ -16,7 +16,8 @@ mode_t host_umask();
 // A folder member's stored mode, given at the end of the run (unix_entries.h).
 void defer_folder_mode(const char *path, uint16_t mode);
 // A symbolic link at a member's path (its folders opened without following links):
-// it replaces a regular file or a link standing there, never anything else. 0 or -1.
-int make_link(const char *path, const char *target);
-// Gives the folder at path (never a link) the mode, less the umask. 0 or -1.
-int set_folder_mode(const char *path, uint16_t mode);
+// it replaces a regular file or a link standing there, never anything else; false
+// when it cannot.
+bool make_link(const char *path, const char *target);
+// Gives the folder at path (never a link) the mode, less the umask; false when it cannot.
+bool set_folder_mode(const char *path, uint16_t mode);

@@ -442,30 +442,30 @@ bool finish_member_file(Stream *output, const char *path, uint32_t stamp, bool g
     return stream_close(output) && written;
 }
 
-int make_link(const char *path, const char *target)
+bool make_link(const char *path, const char *target)
 {
     Place place;
     struct stat info;
     if (!find_place(path, place))
-        return -1;
+        return false;
     if (fstatat(place.folder, place.leaf, &info, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) || (S_ISREG(info.st_mode) && is_read_only(info)))
-            return -1;  // a folder (or a device, a FIFO, a read-only file) stays
+            return false;  // a folder (or a device, a FIFO, a read-only file) stays
         if (unlinkat(place.folder, place.leaf, 0) != 0)
-            return -1;
+            return false;
     }
-    return symlinkat(target, place.folder, place.leaf) == 0 ? 0 : -1;
+    return symlinkat(target, place.folder, place.leaf) == 0;
 }
 
-int set_folder_mode(const char *path, uint16_t mode)
+bool set_folder_mode(const char *path, uint16_t mode)
 {
     Place place;
     if (!find_place(path, place))
-        return -1;
+        return false;
     int fd = openat(place.folder, place.leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return -1;
-    int result = fchmod(fd, mode & ~host_umask()) == 0 ? 0 : -1;
+        return false;
+    bool result = fchmod(fd, mode & ~host_umask()) == 0;
     close(fd);
     return result;
 }

@@ -69,7 +69,7 @@ void make_deferred_entries(void (*link_not_made)(const char *path))
 {
     // Links first: a folder's final mode may forbid making anything in it.
     for (Entry *entry = first_entry; entry != nullptr; entry = entry->next)
-        if (entry->is_link && make_link(entry->text, entry->text + strlen(entry->text) + 1) != 0)
+        if (entry->is_link && !make_link(entry->text, entry->text + strlen(entry->text) + 1))
             link_not_made(entry->text);
     for (Entry *entry = first_entry; entry != nullptr; entry = entry->next)
         if (!entry->is_link)
