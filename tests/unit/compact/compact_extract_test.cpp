@@ -44,8 +44,8 @@ protected:
         compact_test::write_file("SETUP.EXE", e2e::archive_of({member}));
         archive_file = open_stream("SETUP.EXE", "rb");
         ASSERT_NE(archive_file, nullptr);
-        ASSERT_EQ(read_next_header(true), 1);
-        ASSERT_EQ(read_next_header(false), 1);
+        ASSERT_TRUE(read_next_header(true));
+        ASSERT_TRUE(read_next_header(false));
     }
     std::filesystem::path folder_, saved_;
 };
