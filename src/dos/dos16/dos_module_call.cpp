@@ -55,6 +55,14 @@ dos16_old_int27:
     .set vector_27, 0x9C
     .set module_ticks, 182  # ten seconds at 18.2 ticks a second
 
+# Keeps the vector in old and puts guard in front of it (DS = 0).
+    .macro guard_vector vector, guard, old
+    movl \vector, %eax
+    movl %eax, %cs:\old
+    movw $\guard, \vector
+    movw %cs, \vector + 2
+    .endm
+
     .globl dos16_enter_module
 dos16_enter_module:
     pushl %ebp
@@ -81,22 +89,10 @@ dos16_enter_module:
     xorw %ax, %ax
     movw %ax, %ds
     cli
-    movl vector_08, %eax
-    movl %eax, %cs:dos16_old_int08
-    movw $dos16_module_int08, vector_08
-    movw %cs, vector_08 + 2
-    movl vector_20, %eax
-    movl %eax, %cs:dos16_old_int20
-    movw $dos16_module_int20, vector_20
-    movw %cs, vector_20 + 2
-    movl vector_21, %eax
-    movl %eax, %cs:dos16_old_int21
-    movw $dos16_module_int21, vector_21
-    movw %cs, vector_21 + 2
-    movl vector_27, %eax
-    movl %eax, %cs:dos16_old_int27
-    movw $dos16_module_int20, vector_27
-    movw %cs, vector_27 + 2
+    guard_vector vector_08, dos16_module_int08, dos16_old_int08
+    guard_vector vector_20, dos16_module_int20, dos16_old_int20
+    guard_vector vector_21, dos16_module_int21, dos16_old_int21
+    guard_vector vector_27, dos16_module_int20, dos16_old_int27
     movw %di, %ax
     movw %ax, %ss
     movl %esi, %esp
