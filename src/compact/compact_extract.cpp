@@ -99,9 +99,7 @@ bool build_output_path()
     // Under e the name part is made relative too: a hostile stored position can leave
     // a path in it.
     strip_path_prefix(run.with_paths ? name_buffer : run.name_part, relative, sizeof relative);
-    uint16_t length = text_copy(output_path, run.target_directory, sizeof output_path);
-    uint16_t total = text_append(output_path, relative, sizeof output_path);
-    return (size_t)(total - length) == strlen(relative);
+    return join_target_path(output_path, sizeof output_path, run.target_directory, relative);
 }
 
 // The output cannot be created: reported, the member skipped and counted. False, as

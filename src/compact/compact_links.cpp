@@ -27,8 +27,7 @@ bool compact_extract_link(const char *link_target)
     char relative[compact_path_size];
     char path[compact_path_size];
     strip_path_prefix(run.with_paths ? name_buffer : run.name_part, relative, sizeof relative);
-    uint16_t length = text_copy(path, run.target_directory, sizeof path);
-    if ((size_t)(text_append(path, relative, sizeof path) - length) != strlen(relative) || relative[0] == '\0' ||
+    if (!join_target_path(path, sizeof path, run.target_directory, relative) || relative[0] == '\0' ||
         has_control_character(path)) {
         print("Can't open %?s\n", path);
         skip_member();

@@ -51,10 +51,9 @@ bool build_target()
     } else {
         make_target_name(relative, path_size, name_buffer);
     }
-    uint16_t length = text_copy(target_path, options.target_directory, path_size);
-    uint16_t total = text_append(target_path, relative, path_size);
+    bool fits = join_target_path(target_path, path_size, options.target_directory, relative);
     invalid_name = relative[0] == '\0' || has_control_character(relative);
-    return !invalid_name && (size_t)(total - length) == strlen(relative);
+    return !invalid_name && fits;
 }
 
 // The output could not be opened (or the target cannot be): a new name, or a skip.

@@ -39,8 +39,7 @@ bool extract_link_member(const char *link_target)
         strip_path_prefix(name_buffer + header.entry_name_position, relative, path_size);
     else
         make_target_name(relative, path_size, name_buffer);
-    uint16_t length = text_copy(path, options.target_directory, path_size);
-    bool fits = (size_t)(text_append(path, relative, path_size) - length) == strlen(relative);
+    bool fits = join_target_path(path, path_size, options.target_directory, relative);
     if (!fits || relative[0] == '\0' || has_control_character(relative)) {
         print_name("Can't open %s\n", name_buffer);
         skip_member();

@@ -3,6 +3,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "dos/text.h"
+
 // '\' and '/' both separate the components of a path.
 inline bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -16,3 +18,10 @@ bool wildcard_match(const char *name, const char *pattern);
 // The member name as a path relative to the target directory: drive prefixes,
 // leading separators, "." and ".." prefixes and every ".." component are dropped.
 void strip_path_prefix(const char *name, char *out, uint16_t size);
+// The folder and the relative name put together in path (size bytes); false when the
+// whole does not fit.
+inline bool join_target_path(char *path, uint16_t size, const char *folder, const char *relative)
+{
+    uint16_t length = text_copy(path, folder, size);
+    return (size_t)(text_append(path, relative, size) - length) == strlen(relative);
+}
