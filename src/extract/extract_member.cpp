@@ -44,13 +44,7 @@ bool build_target()
     if (options.write_to)
         return text_copy(target_path, options.write_to_name, path_size) == strlen(options.write_to_name);
     char relative[path_size];
-    if (options.no_paths) {
-        // The name part as stored; a name part that still holds a path (a foreign
-        // host's stored offset) is made relative like any other name.
-        strip_path_prefix(name_buffer + header.entry_name_position, relative, path_size);
-    } else {
-        make_target_name(relative, path_size, name_buffer);
-    }
+    member_relative_name(relative, path_size);
     bool fits = join_target_path(target_path, path_size, options.target_directory, relative);
     invalid_name = relative[0] == '\0' || has_control_character(relative);
     return !invalid_name && fits;
@@ -224,6 +218,17 @@ bool extract_volume_label()
 }
 
 }  // namespace
+
+void member_relative_name(char *relative, uint16_t size)
+{
+    if (options.no_paths) {
+        // The name part as stored; a name part that still holds a path (a foreign
+        // host's stored offset) is made relative like any other name.
+        strip_path_prefix(name_buffer + header.entry_name_position, relative, size);
+    } else {
+        make_target_name(relative, size, name_buffer);
+    }
+}
 
 bool member_precheck()
 {

@@ -16,6 +16,9 @@ bool test_member();
 void skip_member();
 // Moves the archive past the member's remaining compressed bytes.
 void skip_member_data();
+// The member's name as the target folder takes it, made relative: its name part
+// when paths are not kept, else its whole name.
+void member_relative_name(char *relative, uint16_t size);
 // Places a freshly opened output at a byte position (text members count characters).
 void position_output(int32_t position, Stream *stream);
 // Removes a member file that must not stay: half-written at the end of a run, or

@@ -35,10 +35,7 @@ bool extract_link_member(const char *link_target)
 {
     char relative[path_size];
     char path[path_size];
-    if (options.no_paths)
-        strip_path_prefix(name_buffer + header.entry_name_position, relative, path_size);
-    else
-        make_target_name(relative, path_size, name_buffer);
+    member_relative_name(relative, path_size);
     bool fits = join_target_path(path, path_size, options.target_directory, relative);
     if (!fits || relative[0] == '\0' || has_control_character(relative)) {
         print_name("Can't open %s\n", name_buffer);
