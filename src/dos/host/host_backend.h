@@ -11,6 +11,11 @@ void host_start_runtime();
 // Standard output is written at once on a terminal and buffered elsewhere.
 void host_update_output_mode();
 
+// The longest host path the backend handles, its zero included.
+constexpr size_t host_path_size = 1100;
+// The DOS path with '\' made '/' in host_path (host_path_size bytes), cut to fit.
+void map_separators(const char *dos_path, char *host_path);
+
 // The process's umask, which every stored Unix mode passes through.
 mode_t host_umask();
 // A folder member's stored mode, given at the end of the run (unix_entries.h).

@@ -50,8 +50,6 @@
 
 namespace {
 
-constexpr size_t host_path_size = 1100;
-
 struct DeviceName {
     const char *dos_name;
     const char *host_path;
@@ -80,14 +78,6 @@ const DeviceName *device_of(const char *dos_path)
             return &device;
     }
     return nullptr;
-}
-
-void map_separators(const char *dos_path, char *host_path)
-{
-    size_t i = 0;
-    for (; dos_path[i] != '\0' && i + 1 < host_path_size; ++i)
-        host_path[i] = dos_path[i] == '\\' ? '/' : dos_path[i];
-    host_path[i] = '\0';
 }
 
 // A name the user typed: the DOS devices are the host's devices.
@@ -227,6 +217,14 @@ bool file_system_of(const char *dos_path, struct statvfs &info)
 }
 
 }  // namespace
+
+void map_separators(const char *dos_path, char *host_path)
+{
+    size_t i = 0;
+    for (; dos_path[i] != '\0' && i + 1 < host_path_size; ++i)
+        host_path[i] = dos_path[i] == '\\' ? '/' : dos_path[i];
+    host_path[i] = '\0';
+}
 
 void probe_long_names() { lfn_mode = true; }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "dos/format.h"
+#include "dos/host/host_backend.h"
 #include "dos/linux_options.h"
 #include "dos/platform.h"
 #include "dos/stream.h"
@@ -17,7 +18,7 @@
 namespace {
 
 constexpr int max_arguments = 256;
-constexpr uint16_t path_size = 1100;
+constexpr uint16_t path_size = host_path_size;
 constexpr uint16_t command_line_size = 4096;
 
 char *translated[max_arguments + 1];
@@ -151,10 +152,7 @@ const char *shown_target(const char *path, const char *folder)
 {
     if (!target_given && strchr(folder, '/') == nullptr)
         return path;
-    uint16_t i = 0;
-    for (; path[i] != '\0' && i + 1 < path_size; ++i)
-        shown_path[i] = path[i] == '\\' ? '/' : path[i];
-    shown_path[i] = '\0';
+    map_separators(path, shown_path);
     return shown_path;
 }
 
@@ -189,11 +187,8 @@ int run_command(const char *folder)
     // The program is a path inside the extraction folder, never one found elsewhere.
     if (vector[0][0] == '/')
         return -1;
-    char host_folder[path_size];
-    uint16_t length = text_copy(host_folder, folder, sizeof host_folder);
-    for (uint16_t i = 0; i < length; ++i)
-        if (host_folder[i] == '\\')
-            host_folder[i] = '/';
+    char host_folder[host_path_size];
+    map_separators(folder, host_folder);
 
     stream_flush_all();
     int report[2];
