@@ -96,6 +96,15 @@ struct UserCase {
 // A plain archive of IN, method 0 so that sizes and CRCs are the files' own.
 void stored_archive(KovpackUser &user) { user.make_archive({"create", "-m", "0", "ARC.KOV", "IN"}); }
 
+// A two-volume set whose second volume is a FIFO.
+void set_with_a_fifo_volume(KovpackUser &user)
+{
+    user.write("IN/NOISE.BIN", noise(40000, 1));
+    user.make_archive({"create", "-q", "-m", "0", "--volume-size", "30000", "SET.KOV", "IN"});
+    fs::remove(user.folder_ / "SET.K01");
+    ASSERT_EQ(mkfifo((user.folder_ / "SET.K01").c_str(), 0644), 0);
+}
+
 const std::string extract_lines = "Extracting IN  OK\n"
                                   "Extracting IN\\A.TXT  OK\n"
                                   "Extracting IN\\SUB  OK\n"
@@ -203,6 +212,14 @@ const UserCase user_cases[] = {
      "(lv/set01, ...); a name such as SETUP.EXE or setup.run keeps them apart\n",
      "wrote a set of 2 volume(s): lv/setup, lv/set01\n", {"lv/setup", "lv/set01"}, {}},
     {"help_shows_the_volume_names", nullptr, {"create", "--help"}, 0, "", std::nullopt, {}, {}},
+
+    // A FIFO at a next volume's name is refused at once, never waited on.
+    {"fifo_as_the_next_volume_listed", set_with_a_fifo_volume,
+     {"list", "SET.KOV"}, 2, "the set continues in SET.K01: can't read SET.K01: not a regular file", std::nullopt, {},
+     {}},
+    {"fifo_as_the_next_volume_tested", set_with_a_fifo_volume,
+     {"test", "SET.KOV"}, 2, "the set continues in SET.K01: can't read SET.K01: not a regular file", std::nullopt, {},
+     {}},
 
     // A volume set for a compact stub, which reads no sets, is refused.
     {"compact_linux_stub_reads_no_sets", nullptr, {"create", "--sfx", "linux-compact", "--volume-size", "30000", "SET", "IN"},
