@@ -98,6 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (std::memcmp(&reference, &other, sizeof reference) != 0)
                 std::abort();
         }
+        // The full program's DOS loop takes a stream's bytes from its buffer.
+        Outcome quick = decode_once(data, size, method, original, {true, decode_lz_quick});
+        if (std::memcmp(&reference, &quick, sizeof reference) != 0)
+            std::abort();
     }
     return 0;
 }

@@ -86,8 +86,7 @@ bool read_small_lengths_with(Bits &bits, uint16_t symbol_count, uint16_t count_b
     case LengthList::bad:
         return false;
     case LengthList::single:
-        for (uint16_t i = 0; i < small_table_size; ++i)
-            far_put16(small_table, i, only);
+        far_fill16_within(small_table, 0, small_table_size, only);
         return true;
     default:
         return build_code_table(symbol_count, small_lengths, small_table_bits, small_table, small_table_size,
@@ -144,8 +143,7 @@ bool read_symbol_lengths_with(Bits &bits)
     case LengthList::bad:
         return false;
     case LengthList::single:
-        for (uint16_t i = 0; i < main_table_size; ++i)
-            far_put16(symbol_table, i, only);
+        far_fill16_within(symbol_table, 0, main_table_size, only);
         return true;
     default:
         return build_code_table(main_symbols, symbol_lengths, main_table_bits, symbol_table, main_table_size,

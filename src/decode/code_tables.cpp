@@ -34,8 +34,7 @@ bool build_code_table(uint16_t symbol_count, const uint8_t *lengths, uint16_t ta
     // Entries from the first long code's prefix up become tree roots.
     uint16_t first_root = (uint16_t)(start[table_bits + 1] >> shift);
     if (first_root != 0)
-        for (uint16_t i = first_root; i < (1u << table_bits); ++i)
-            far_put16(table, i, 0);
+        far_fill16_within(table, first_root, (uint16_t)((1u << table_bits) - first_root), 0);
 
     uint16_t next_node = symbol_count;
     uint16_t bit_mask = (uint16_t)(1u << (15 - table_bits));
@@ -50,8 +49,7 @@ bool build_code_table(uint16_t symbol_count, const uint8_t *lengths, uint16_t ta
             if ((uint32_t)k + weight[length] > table_size)
                 return false;
             if (!trees_only)
-                for (uint16_t i = k; i < next; ++i)
-                    far_put16(table, i, s);
+                far_fill16_within(table, k, weight[length], s);
         } else {
             // Walk down from the table entry, making nodes where none exist yet.
             uint16_t index = (uint16_t)(k >> shift);

@@ -23,7 +23,6 @@ extern uint8_t *lz_window;
 extern const MemberSink *lz_sink;
 extern uint16_t block_remaining;  // main symbols left in the current block
 
-bool decode_lz_symbols();
 // The same with the build's loop, called directly (a loop passed by pointer costs
 // the 16-bit programs bytes).
 bool decode_lz_member(uint8_t *window, const MemberSink &sink);
@@ -31,10 +30,18 @@ bool decode_lz_member(uint8_t *window, const MemberSink &sink);
 // The symbol loops: they rebuild the member in lz_window from a started bit
 // reader, flush every full window and the last partial one, and are false after a
 // bad table. decode_lz_symbols is the build's choice.
+bool decode_lz_symbols();
+// The build's fastest loop, for a program that can spend the code bytes it takes
+// (the full program; on DOS the compact one keeps the smaller portable loop).
+bool decode_lz_symbols_fast();
 // The loop as the format tells it, a call per symbol (tests compare the others with it).
 bool decode_lz_reference();
-// The loop of DOS and of garbled members, with the bit reader in registers.
+// The loop of the compact program on DOS and of garbled members, with the bit reader
+// in registers.
 bool decode_lz_portable();
+// The same loop taking a plain stream's bytes from its buffer two at a time (the
+// full program on DOS).
+bool decode_lz_quick();
 // The host build's loop with a wide bit buffer (host only; same observable effects).
 bool decode_lz_wide();
 // The same loop without the instructions it picks by processor (tests compare it).

@@ -433,3 +433,4 @@ bool decode_lz_wide() { return decode_lz_wide_with(fast_symbols_here()); }
 bool decode_lz_wide_plain() { return decode_lz_wide_with(fast_symbols_plain); }
 
 bool decode_lz_symbols() { return member_input.decrypt != nullptr ? decode_lz_portable() : decode_lz_wide(); }
+bool decode_lz_symbols_fast() { return decode_lz_symbols(); }

@@ -45,7 +45,7 @@ void decode_compressed()
     uint8_t *window = static_cast<uint8_t *>(alloc_near(lz_window_size));
     symbol_table = alloc_far(symbol_table_bytes);
     small_table = alloc_far(small_table_bytes);
-    if (!decode_lz_member(window, member_sink))
+    if (!decode_lz_member_with(window, member_sink, decode_lz_symbols_fast))
         report_bad_table();
     far_release(small_table);
     far_release(symbol_table);

@@ -37,5 +37,6 @@ uint8_t take_input_byte();
 uint16_t take_input_bytes(uint8_t *to, uint16_t count);
 // Passes over up to count of the source's next bytes (a stream is moved by a seek).
 void pass_input_bytes(int32_t count);
-// Plain bytes from a stream: a reader may take them inline with stream_get.
+// Plain bytes from a stream that translates nothing: a reader may take them from
+// the stream's buffer itself.
 bool input_is_direct();

@@ -17,7 +17,11 @@ uint16_t memory_held(int32_t count)
 
 }  // namespace
 
-bool input_is_direct() { return member_input.decrypt == nullptr && member_input.memory == nullptr; }
+bool input_is_direct()
+{
+    return member_input.decrypt == nullptr && member_input.memory == nullptr &&
+           (member_input.stream->flags & stream_translate) == 0;
+}
 
 uint8_t take_input_byte()
 {

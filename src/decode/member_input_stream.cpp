@@ -4,7 +4,10 @@
 
 MemberInput member_input;
 
-bool input_is_direct() { return member_input.decrypt == nullptr; }
+bool input_is_direct()
+{
+    return member_input.decrypt == nullptr && (member_input.stream->flags & stream_translate) == 0;
+}
 
 uint8_t take_input_byte() { return (uint8_t)stream_get(member_input.stream); }
 

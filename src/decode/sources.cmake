@@ -11,6 +11,7 @@ kov_sources(
     crc32.cpp
     lz_decoder.cpp
     lz_portable_decoder.cpp
+    lz_quick_decoder.cpp
   HOST
     crc32_folding.cpp
     crc32_update_wide.cpp

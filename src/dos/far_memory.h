@@ -18,7 +18,11 @@
 //   uint16_t far_get16(FarPtr p, uint16_t index);   index counts 16-bit entries
 //   uint16_t far_get16_within(FarPtr p, uint16_t index);  the same for a block that
 //                                                   lies in one segment from p (tables)
+//   uint16_t far_get16_big(FarPtr p, uint16_t index);  the bytes at byte index and the
+//                                                   next, the first as the high byte
 //   void     far_put16(FarPtr p, uint16_t index, uint16_t value);
+//   void     far_fill16_within(FarPtr p, uint16_t index, uint16_t count, uint16_t value);
+//                                                   count entries from index on (tables)
 //   void     far_copy_in(FarPtr dst, const void *src, uint16_t count);   near -> far
 //   void     far_copy_out(void *dst, FarPtr src, uint16_t count);        far -> near
 //   void     far_fill(FarPtr dst, uint8_t value, uint16_t count);

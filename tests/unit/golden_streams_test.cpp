@@ -13,6 +13,7 @@ namespace {
 struct Loop {
     const char *name;
     bool (*run)();
+    bool from_file = false;  // the loop's own path is the one for a stream
 };
 
 // In test listings, by name.
@@ -20,6 +21,7 @@ void PrintTo(const Loop &loop, std::ostream *out) { *out << loop.name; }
 
 const Loop loops[] = {{"reference", decode_lz_reference},
                       {"portable", decode_lz_portable},
+                      {"quick", decode_lz_quick, true},
                       {"wide", decode_lz_wide},
                       {"wide_plain", decode_lz_wide_plain}};
 
@@ -40,6 +42,7 @@ TEST_P(GoldenStreams, LoopGivesTheVerdict)
     setup.method = s.method;
     setup.original_size = int32_t(s.original_size);
     setup.symbol_loop = std::get<1>(GetParam()).run;
+    setup.from_file = std::get<1>(GetParam()).from_file;
     harness::DecodeRun run = harness::decode_bytes(s.data, setup);
     bool bad_table = run.printed.find("Bad file data, ") != std::string::npos;
     switch (s.verdict) {

@@ -163,7 +163,7 @@ TEST(LzDecoder, MemoryAndAFileGiveTheSame)
     cases[4].setup.password = "secret";
     cases[6].setup.missing = 100;  // fewer than a skip reads rather than seeks
     for (Case &c : cases)
-        for (bool (*loop)() : {static_cast<bool (*)()>(nullptr), decode_lz_portable, decode_lz_reference}) {
+        for (bool (*loop)() : {static_cast<bool (*)()>(nullptr), decode_lz_portable, decode_lz_quick, decode_lz_reference}) {
             if (c.setup.method == 0 && loop != nullptr)
                 continue;
             c.setup.symbol_loop = loop;
@@ -171,7 +171,10 @@ TEST(LzDecoder, MemoryAndAFileGiveTheSame)
             harness::DecodeRun memory = decode_bytes(c.data, c.setup);
             c.setup.from_file = true;
             harness::DecodeRun file = decode_bytes(c.data, c.setup);
-            std::string what = std::string(c.name) + (loop == nullptr ? "" : loop == decode_lz_portable ? ", portable" : ", reference");
+            std::string what = std::string(c.name) + (loop == nullptr              ? ""
+                                                      : loop == decode_lz_portable ? ", portable"
+                                                      : loop == decode_lz_quick    ? ", quick"
+                                                                                   : ", reference");
             EXPECT_EQ(memory.output, file.output) << what;
             EXPECT_EQ(memory.crc, file.crc) << what;
             EXPECT_EQ(memory.compressed_left, file.compressed_left) << what;

@@ -24,13 +24,20 @@ void expect_same(const Bytes &data, DecodeSetup setup, const std::string &what)
 {
     setup.symbol_loop = decode_lz_reference;
     DecodeRun reference = harness::decode_bytes(data, setup);
-    // The portable loop, the wide loop as this processor runs it, and its plain form.
+    // The portable loop, the wide loop as this processor runs it, its plain form, and
+    // the full program's DOS loop on a stream (its own path).
     const struct {
         bool (*loop)();
         const char *name;
-    } loops[] = {{decode_lz_portable, " (portable)"}, {decode_lz_wide, ""}, {decode_lz_wide_plain, " (plain)"}};
+        bool from_file;
+    } loops[] = {{decode_lz_portable, " (portable)", false},
+                 {decode_lz_wide, "", false},
+                 {decode_lz_wide_plain, " (plain)", false},
+                 {decode_lz_quick, " (quick)", true}};
+    bool from_file = setup.from_file;
     for (const auto &loop : loops) {
         setup.symbol_loop = loop.loop;
+        setup.from_file = from_file || loop.from_file;
         DecodeRun run = harness::decode_bytes(data, setup);
         std::string which = what + loop.name;
         EXPECT_EQ(run.output, reference.output) << which;
@@ -39,6 +46,7 @@ void expect_same(const Bytes &data, DecodeSetup setup, const std::string &what)
         EXPECT_EQ(run.end_position, reference.end_position) << which;
         EXPECT_EQ(run.printed, reference.printed) << which;
     }
+    setup.from_file = from_file;
 }
 
 Bytes sample(size_t size, uint32_t seed)

@@ -53,10 +53,30 @@ inline uint16_t far_get16_within(FarPtr p, uint16_t index)
     return value;
 }
 
+// The two bytes at byte index, the first as the high byte (a big-endian word).
+inline uint16_t far_get16_big(FarPtr p, uint16_t index)
+{
+    uint16_t value;
+    uint32_t at = (uint32_t)p.offset + index;
+    asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%2), %0\n\txchgb %b0, %h0" : "=Q"(value) : "r"(p.segment), "r"(at));
+    return value;
+}
+
 inline void far_put16(FarPtr p, uint16_t index, uint16_t value)
 {
     FarPtr at = far_offset(p, 2u * (uint32_t)index);
     asm volatile("movw %w0, %%fs\n\tmovw %w2, %%fs:(%1)" : : "r"(at.segment), "r"((uint32_t)at.offset), "r"(value));
+}
+
+// count entries of 16 bits from index on, of a block of at most 65520 bytes from a
+// normalised p.
+inline void far_fill16_within(FarPtr p, uint16_t index, uint16_t count, uint16_t value)
+{
+    uint32_t to = (uint16_t)(p.offset + 2u * index), left = count;
+    asm volatile("pushw %%es\n\tmovw %w2, %%es\n\trep stosw\n\tpopw %%es"
+                 : "+D"(to), "+c"(left)
+                 : "r"(p.segment), "a"(value)
+                 : "memory");
 }
 
 inline void far_copy_in(FarPtr dst, const void *src, uint16_t count)

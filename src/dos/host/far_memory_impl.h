@@ -19,7 +19,16 @@ inline uint16_t far_get16(FarPtr p, uint16_t index)
     return value;
 }
 inline uint16_t far_get16_within(FarPtr p, uint16_t index) { return far_get16(p, index); }
+inline uint16_t far_get16_big(FarPtr p, uint16_t index)
+{
+    return (uint16_t)(p.address[index] << 8 | p.address[index + 1]);
+}
 inline void far_put16(FarPtr p, uint16_t index, uint16_t value) { memcpy(p.address + 2u * index, &value, 2); }
+inline void far_fill16_within(FarPtr p, uint16_t index, uint16_t count, uint16_t value)
+{
+    for (uint16_t i = 0; i < count; ++i)
+        far_put16(p, (uint16_t)(index + i), value);
+}
 inline void far_copy_in(FarPtr dst, const void *src, uint16_t count) { memcpy(dst.address, src, count); }
 inline void far_copy_out(void *dst, FarPtr src, uint16_t count) { memcpy(dst, src.address, count); }
 inline void far_fill(FarPtr dst, uint8_t value, uint16_t count) { memset(dst.address, value, count); }
