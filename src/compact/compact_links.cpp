@@ -29,7 +29,7 @@ bool compact_extract_link(const char *link_target)
     strip_path_prefix(run.with_paths ? name_buffer : run.name_part, relative, sizeof relative);
     if (!join_target_path(path, sizeof path, run.target_directory, relative) || relative[0] == '\0' ||
         has_control_character(path)) {
-        print("Can't open %?s\n", path);
+        print("Can't open %?s\n", shown_target(path, run.target_directory));
         skip_member();
         count_error();
         return false;

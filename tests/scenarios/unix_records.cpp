@@ -172,6 +172,16 @@ std::vector<Scenario> make()
                     .target = Target::host_only,
                     .program = Program::compact,
                     .exact_tree = true});
+    // A link it refuses for its name shows the target path the host's way, as files do.
+    list.push_back({.name = "compact_refused_link_below_a_target",
+                    .archive = archive_of({link_member("sub\\a\x01" "b", "x")}),
+                    .args = {"-y", "--target", "out"},
+                    .output = compact_processing(standard_stamp) + "Can't open out/sub/a?b\nSkipped sub\\a?b\n" +
+                              "     0 file(s)\n\nFound     1 error(s)!\n",
+                    .exit_code = 1,
+                    .files = {{.path = "out/sub", .absent = true}},
+                    .target = Target::host_only,
+                    .program = Program::compact});
     list.push_back({.name = "unix_records_test",
                     .archive = archive,
                     .args = {"-t"},
