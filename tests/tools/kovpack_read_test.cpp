@@ -2,10 +2,7 @@
 // target folders (nothing written outside the folder, damaged members not kept, no
 // temporary left), the progress line under a pseudo-terminal, and the short names.
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,6 +15,7 @@
 #include "commands.h"
 #include "progress_line.h"
 #include "host_run.h"
+#include "terminal_run.h"
 
 namespace fs = std::filesystem;
 using e2e::RunResult;
@@ -139,50 +137,12 @@ TEST_F(KovpackRead, TruncatedArchiveIsAnErrorAndLeavesNothing)
 
 // --- the progress line ---
 
-struct TerminalRun {
-    int exit_code = -1;
-    std::string terminal;  // what reached standard error, a pseudo-terminal
-};
+using e2e::TerminalRun;
 
 // Runs kovpack with standard error on a pseudo-terminal, standard output to /dev/null.
 TerminalRun run_on_terminal(const std::vector<std::string> &args, const fs::path &folder)
 {
-    int master = -1, slave = -1;
-    TerminalRun result;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
-        return result;
-    pid_t child = fork();
-    if (child == 0) {
-        close(master);
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(slave, 2);
-        if (chdir(folder.c_str()) != 0)
-            _exit(126);
-        std::vector<char *> argv{const_cast<char *>(KOVPACK)};
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(KOVPACK, argv.data());
-        _exit(127);
-    }
-    close(slave);
-    char buffer[4096];
-    for (;;) {
-        struct pollfd ready = {master, POLLIN, 0};
-        if (poll(&ready, 1, 30000) <= 0)
-            break;
-        ssize_t got = read(master, buffer, sizeof buffer);
-        if (got <= 0)
-            break;  // EIO once the child has closed its side
-        result.terminal.append(buffer, size_t(got));
-    }
-    close(master);
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return e2e::run_on_terminal(KOVPACK, args, folder.string(), e2e::TerminalSide::standard_error_only);
 }
 
 TEST_F(KovpackRead, ProgressIsDrawnOnATerminalOnlyAndCleared)

@@ -5,10 +5,7 @@
 // volume set listed once, counts past 16 bits, names that cannot reach the terminal,
 // and the README's own examples run as written.
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +20,7 @@
 
 #include "archive_writer.h"
 #include "host_run.h"
+#include "terminal_run.h"
 
 namespace fs = std::filesystem;
 using e2e::RunResult;
@@ -380,54 +378,14 @@ TEST_F(KovpackUser, ControlCharactersInNamesNeverReachTheTerminal)
 
 // --- a password asked for on a terminal ---
 
-struct TerminalDialogue {
-    int exit_code = -1;
-    std::string terminal;  // everything the terminal received
-};
+using TerminalDialogue = e2e::TerminalRun;
 
 // Runs kovpack on a new pseudo-terminal (its controlling terminal too), giving each
 // answer once the prompt before it has appeared.
 TerminalDialogue run_with_answers(const fs::path &folder, const std::vector<std::string> &args,
                                   const std::vector<std::pair<std::string, std::string>> &prompts_and_answers)
 {
-    TerminalDialogue result;
-    int master = -1;
-    pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
-    if (child < 0)
-        return result;
-    if (child == 0) {
-        if (chdir(folder.c_str()) != 0)
-            _exit(126);
-        std::vector<char *> argv{const_cast<char *>(KOVPACK)};
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(KOVPACK, argv.data());
-        _exit(127);
-    }
-    size_t next = 0;
-    char buffer[4096];
-    for (;;) {
-        if (next < prompts_and_answers.size() && result.terminal.find(prompts_and_answers[next].first) != std::string::npos) {
-            std::string answer = prompts_and_answers[next].second + "\n";
-            if (write(master, answer.data(), answer.size()) != ssize_t(answer.size()))
-                break;
-            result.terminal.clear();  // the next prompt must be a new one
-            ++next;
-        }
-        struct pollfd ready = {master, POLLIN, 0};
-        if (poll(&ready, 1, 30000) <= 0)
-            break;
-        ssize_t got = read(master, buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        result.terminal.append(buffer, size_t(got));
-    }
-    close(master);
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return e2e::run_on_terminal(KOVPACK, args, folder.string(), e2e::TerminalSide::controlling, prompts_and_answers);
 }
 
 TEST_F(KovpackUser, NewPasswordIsAskedTwiceOnATerminal)
