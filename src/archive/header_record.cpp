@@ -3,9 +3,9 @@
 
 #include "archive/archive_format.h"
 #include "archive/current_header.h"
+#include "archive/extended_headers.h"
 #include "decode/crc32.h"
 #include "dos/text.h"
-#include "extended_header_impl.h"
 
 uint8_t *header_buffer;
 uint16_t basic_header_size;
@@ -45,13 +45,14 @@ RecordStatus read_header_record(Stream *stream)
 bool skip_extended_headers(Stream *stream)
 {
     begin_extended_headers();
+    bool main_header = basic_header_size > 6 && header_buffer[6] == type_comment_header;
     for (;;) {
         uint16_t size;
         if (!read_le16(stream, size))
             return false;
         if (size == 0)
             return true;
-        ExtendedHeaderRead read = take_extended_header(stream, size);
+        ExtendedHeaderRead read = take_extended_header(stream, size, main_header);
         if (read == ExtendedHeaderRead::damaged)
             return false;
         if (read == ExtendedHeaderRead::passed)

@@ -2,6 +2,7 @@
 // extended headers): checked, then made at the end of the run.
 #pragma once
 
+#include "archive/extended_headers.h"
 #include "dos/unix_entries.h"
 
 namespace compact {

@@ -30,6 +30,9 @@ struct LinuxProgram {
 //   const char *shown_target(const char *path, const char *folder);
 //       a target path as a member's line shows it: with '/' throughout when the
 //       target folder was given in that form
+//   void keep_stored_command(char *words, uint8_t word_count);
+//       the command the archive stores: word_count words, each ending in a zero,
+//       which stay in place for the run
 //   const char *command_to_run();  the stored command line with the arguments
 //                                  after "--", or nullptr when there is none to run
 //   int run_command(const char *folder);

@@ -1,12 +1,16 @@
-// unix_entries.h -- symbolic links and folder modes, which the Linux programs make
-// after every member file is written, so that no member is ever written through a
-// link of the archive's. DOS has neither: its backend answers that no member is a
-// link and makes nothing.
+// unix_entries.h -- Unix modes and symbolic links, which the Linux programs give
+// the members: a file its mode when it is closed, a folder its mode and a link its
+// place after every member file is written, so that no member is ever written
+// through a link of the archive's. DOS has neither: its backend keeps no mode and
+// makes nothing.
 #pragma once
 #include <stdint.h>
 
 // Backend interface (unix_entries_impl.h):
-//   const char *member_link_target();   the current member's link target, or nullptr
+//   void set_member_mode(bool has_mode, uint16_t mode);
+//                                       the Unix mode the member being read stores;
+//                                       finish_member_file gives it in place of the
+//                                       DOS attributes (none: the attributes decide)
 //   bool defer_link(const char *path, const char *target);
 //                                       remembers a link to make at path; false
 //                                       when it cannot be remembered

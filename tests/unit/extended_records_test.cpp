@@ -11,10 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "archive/archive_format.h"
+#include "archive/extended_headers.h"
 #include "archive/extended_records.h"
 #include "archive/header_record.h"
 #include "dos/file_services.h"
-#include "dos/host/extended_header_impl.h"
 #include "../support/unix_records.h"
 #include "archive_writer.h"
 

@@ -30,3 +30,6 @@ constexpr bool high_bytes_are_glyphs = true;
 
 // DOS upper-cases the names it is given.
 constexpr bool names_keep_case = false;
+
+// The DOS programs pass every extended header by unread, as the format has them do.
+constexpr bool reads_extended_records = false;

@@ -1,6 +1,7 @@
-// unix_entries_impl.h (DOS) -- no member is a link, and nothing waits for the end.
+// unix_entries_impl.h (DOS) -- no member has a mode or is a link, and nothing waits
+// for the end.
 #pragma once
 
-inline const char *member_link_target() { return nullptr; }
+inline void set_member_mode(bool, uint16_t) {}
 inline bool defer_link(const char *, const char *) { return false; }
 inline void make_deferred_entries(void (*)(const char *)) {}

@@ -41,12 +41,11 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "archive/extended_records.h"
 #include "dos/file_services.h"
 #include "dos/host/host_backend.h"
 #include "dos/host/host_stamps.h"
 #include "dos/text.h"
-
+#include "dos/unix_entries.h"
 
 namespace {
 
@@ -414,16 +413,30 @@ Stream *open_member_output(const char *path, const char *mode)
     return stream;
 }
 
+namespace {
+
+// The stored Unix mode of the member being read.
+bool member_has_mode;
+uint16_t member_mode;
+
+}  // namespace
+
+void set_member_mode(bool has_mode, uint16_t mode)
+{
+    member_has_mode = has_mode;
+    member_mode = mode;
+}
+
 bool finish_member_file(Stream *output, const char *path, uint32_t stamp, bool give_attributes, uint16_t attributes)
 {
     struct stat info;
     // A stored Unix mode replaces the attributes (less the umask, as tar gives it).
-    bool has_mode = current_records.has_mode;
+    bool has_mode = member_has_mode;
     if (output == nullptr) {
         // A folder member: its attributes, on the folder itself; a mode at the end,
         // which may forbid writing into it.
         if (has_mode)
-            defer_folder_mode(path, current_records.mode);
+            defer_folder_mode(path, member_mode);
         else if (give_attributes)
             set_attributes(path, attributes);
         return true;
@@ -433,7 +446,7 @@ bool finish_member_file(Stream *output, const char *path, uint32_t stamp, bool g
     if (written && fstat(handle, &info) == 0 && S_ISREG(info.st_mode)) {
         handle_set_stamp(handle, stamp);
         if (has_mode)
-            fchmod(handle, current_records.mode & ~host_umask());
+            fchmod(handle, member_mode & ~host_umask());
         else if (give_attributes)
             fchmod(handle, permissions_with(info, (uint16_t)(attributes & attribute_settable)));
     }

@@ -1,20 +1,21 @@
 // host_image.cpp -- where an ELF image ends, for self-extractors built for Linux.
-#include "archive/header_record.h"
 #include "dos/image.h"
+#include "dos/stream.h"
 #include "dos/text.h"
 
 namespace {
 
 constexpr uint8_t elf_magic[4] = {0x7F, 'E', 'L', 'F'};
 
-bool get16_at(Stream *stream, uint32_t offset, uint16_t &value)
+// The next field, little-endian as the host is.
+template <typename Field> bool get_next(Stream *stream, Field &value)
 {
-    return stream_seek(stream, (int32_t)offset, seek_from_start) && read_le16(stream, value);
+    return stream_read(stream, &value, sizeof value) == sizeof value;
 }
 
-bool get32_at(Stream *stream, uint32_t offset, uint32_t &value)
+template <typename Field> bool get_at(Stream *stream, uint32_t offset, Field &value)
 {
-    return stream_seek(stream, (int32_t)offset, seek_from_start) && read_le32(stream, value);
+    return stream_seek(stream, (int32_t)offset, seek_from_start) && get_next(stream, value);
 }
 
 // Where the fields of an ELF header lie, by class (32 or 64 bits).
@@ -33,17 +34,15 @@ bool elf_image_end(Stream *stream, uint32_t &end)
     const ElfLayout &layout = file_class == 2 ? elf64 : elf32;
     uint32_t program_table, section_table;
     uint16_t program_entry, program_count, section_entry, section_count;
-    if (!get32_at(stream, layout.program_table, program_table) ||
-        !get32_at(stream, layout.section_table, section_table) ||
-        !get16_at(stream, layout.program_entry, program_entry) || !read_le16(stream, program_count) ||
-        !read_le16(stream, section_entry) || !read_le16(stream, section_count))
+    if (!get_at(stream, layout.program_table, program_table) || !get_at(stream, layout.section_table, section_table) ||
+        !get_at(stream, layout.program_entry, program_entry) || !get_next(stream, program_count) ||
+        !get_next(stream, section_entry) || !get_next(stream, section_count))
         return false;
     end = section_table + (uint32_t)section_entry * section_count;
     for (uint16_t i = 0; i < program_count; ++i) {
         uint32_t entry = program_table + (uint32_t)i * program_entry;
         uint32_t offset, size;
-        if (!get32_at(stream, entry + layout.segment_offset, offset) ||
-            !get32_at(stream, entry + layout.segment_size, size))
+        if (!get_at(stream, entry + layout.segment_offset, offset) || !get_at(stream, entry + layout.segment_size, size))
             return false;
         if (offset + size > end)
             end = offset + size;

@@ -13,7 +13,6 @@
 #include "dos/platform.h"
 #include "dos/stream.h"
 #include "dos/text.h"
-#include "extended_header_impl.h"
 
 namespace {
 
@@ -30,6 +29,8 @@ char **command_arguments;  // after "--"
 int command_argument_count;
 char shown_path[path_size];
 char command_line[command_line_size];
+char *stored_words;  // the archive's command
+uint8_t stored_word_count;
 
 const char *const linux_help =
     "\nLinux options:\n"
@@ -156,13 +157,19 @@ const char *shown_target(const char *path, const char *folder)
     return shown_path;
 }
 
+void keep_stored_command(char *words, uint8_t word_count)
+{
+    stored_words = words;
+    stored_word_count = word_count;
+}
+
 const char *command_to_run()
 {
-    if (!run_allowed || stored_command.run_word_count == 0)
+    if (!run_allowed || stored_word_count == 0)
         return nullptr;
     command_line[0] = '\0';
-    const char *word = stored_command.run_words;
-    for (uint8_t i = 0; i < stored_command.run_word_count; ++i, word += strlen(word) + 1) {
+    const char *word = stored_words;
+    for (uint8_t i = 0; i < stored_word_count; ++i, word += strlen(word) + 1) {
         if (i > 0)
             text_append(command_line, " ", command_line_size);
         text_append(command_line, word, command_line_size);
@@ -176,10 +183,10 @@ const char *command_to_run()
 
 int run_command(const char *folder)
 {
-    char *vector[max_run_words + max_arguments + 1];
+    char *vector[UINT8_MAX + max_arguments + 1];  // the stored words, then the arguments
     int count = 0;
-    char *word = stored_command.run_words;
-    for (uint8_t i = 0; i < stored_command.run_word_count; ++i, word += strlen(word) + 1)
+    char *word = stored_words;
+    for (uint8_t i = 0; i < stored_word_count; ++i, word += strlen(word) + 1)
         vector[count++] = word;
     for (int i = 0; i < command_argument_count && i < max_arguments; ++i)
         vector[count++] = command_arguments[i];

@@ -5,5 +5,6 @@
 void take_linux_options(int &argc, char **&argv, const LinuxProgram &program);
 void print_linux_options();
 const char *shown_target(const char *path, const char *folder);
+void keep_stored_command(char *words, uint8_t word_count);
 const char *command_to_run();
 int run_command(const char *folder);

@@ -19,3 +19,7 @@ constexpr bool high_bytes_are_glyphs = false;
 
 // Linux names keep their case: a target folder on the command line is not upper-cased.
 constexpr bool names_keep_case = true;
+
+// The Linux programs read the extended headers of ours: a member's mode and link,
+// an installer's command.
+constexpr bool reads_extended_records = true;

@@ -4,7 +4,6 @@
 kov_sources(
   HOST
     host_console_window.cpp
-    host_extended_headers.cpp
     host_file_services.cpp
     host_image.cpp
     host_linux_options.cpp

@@ -1,8 +1,7 @@
-// unix_entries_impl.h (host) -- links and folder modes wait for the end of the run.
+// unix_entries_impl.h (host) -- modes on the files, links and folder modes at the
+// end of the run.
 #pragma once
 
-#include "archive/extended_records.h"
-
-inline const char *member_link_target() { return current_records.is_link ? current_records.link_target : nullptr; }
+void set_member_mode(bool has_mode, uint16_t mode);
 bool defer_link(const char *path, const char *target);
 void make_deferred_entries(void (*link_not_made)(const char *path));
