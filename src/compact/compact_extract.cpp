@@ -153,6 +153,9 @@ void skip_member()
 void write_member_data(const uint8_t *bytes, uint16_t count)
 {
     crc32_update(bytes, count);
+    // The header's size counts down as the data arrives (as its compressed size does
+    // as the data is read): a whole member ends at 0.
+    header.original_size = (int32_t)((uint32_t)header.original_size - count);
     if (run.output_file == nullptr)
         return;
     if (header.file_type == type_text) {
@@ -180,9 +183,12 @@ void decode_and_check()
             copy_stored();
         else
             decode_compressed();
-        report_progress(header.original_size);
+        report_progress(run.progress_total);
+    } else {
+        header.original_size = 0;  // a directory has no data to count
     }
-    if (~crc_register == header.file_crc) {
+    // Right when the CRC-32 matches and the whole size arrived (one test for both).
+    if (((~crc_register ^ header.file_crc) | (uint32_t)header.original_size) == 0) {
         print_text("OK   \n");
     } else {
         print_text("Data error!\n");

@@ -57,6 +57,7 @@ void decode_compressed()
 void write_member_data(const uint8_t *buffer, uint16_t count)
 {
     crc32_update(buffer, count);
+    member_output.undelivered -= count;
     if (member_output.file == nullptr)
         return;
     if (seven_bit_output) {
@@ -126,6 +127,7 @@ void skip_unread_input()
 void decode_member(MemberData data, bool seven_bit)
 {
     member_output.progress_total = member_input.original_size;
+    member_output.undelivered = data == MemberData::none ? 0 : (uint32_t)member_input.original_size;
     crc_register = crc32_preset;
     seven_bit_output = seven_bit;
     if (data == MemberData::stored)

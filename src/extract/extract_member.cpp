@@ -102,7 +102,7 @@ void announce()
     print_text("  ");
 }
 
-bool data_verified() { return member_data_verified(header.file_crc); }
+bool data_verified() { return member_data_verified(header.file_crc, member_output.undelivered); }
 
 // The decoder's input: the current member's data in the archive, its count taken
 // from the header (decode_current_member gives it back).

@@ -422,6 +422,22 @@ void add_extraction(std::vector<Scenario> &list)
                             .exit_code = 1,
                             .files = {{.path = "BAD.BIN", .content = to_bytes("damaged")}, {.path = "README.TXT", .content = readme}},
                             .exact_tree = true}));
+    // Members that decode to fewer bytes than they declare are data errors too, and
+    // their files stay as any other's.
+    list.push_back(compact({.name = "compact_short_members_are_data_errors",
+                            .archive = archive_of(short_of_their_size()),
+                            .args = {"-y", "-i"},
+                            .output = processing() + extracting("SHORT.TXT") + "Data error!\n" + extracting("EMPTY.BIN") +
+                                      "Data error!\n" + files(2) + found(2),
+                            .exit_code = 1,
+                            .files = {{.path = "SHORT.TXT", .content = to_bytes("ten bytes.")}, {.path = "EMPTY.BIN", .content = {}}},
+                            .exact_tree = true}));
+    list.push_back(compact({.name = "compact_short_members_fail_when_testing",
+                            .archive = archive_of(short_of_their_size()),
+                            .args = {"-t", "-i"},
+                            .output = processing() + "Testing SHORT.TXT\n" + "Data error!\n" + "Testing EMPTY.BIN\n" +
+                                      "Data error!\n" + files(2) + found(2),
+                            .exit_code = 1}));
     // A bad table ends the run; the half-written file goes.
     MemberSpec broken = stored_member("BROKEN.BIN", Bytes{0x00, 0x02, 0xF8, 0x00, 0x00, 0x00});
     broken.method = 1;

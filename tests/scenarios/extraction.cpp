@@ -182,6 +182,24 @@ void add_verdicts(std::vector<Scenario> &list)
                     .files = {{.path = "RO.TXT", .content = notes, .read_only = true}, {.path = "ROBAD.TXT", .absent = true}},
                     .exact_tree = true});
 
+    // Members that decode to fewer bytes than they declare fail like a CRC mismatch,
+    // although the bytes they gave have the stored CRC-32.
+    std::vector<MemberSpec> short_members = short_of_their_size();
+    list.push_back({.name = "short_members_fail_when_testing",
+                    .archive = archive_of(short_members),
+                    .args = {"-t", "-i"},
+                    .output = standard_processing() + testing_line("SHORT.TXT") + "CRC error!\n" +
+                              testing_line("EMPTY.BIN") + "CRC error!\n    2 file(s)\n\nFound     2 error(s)!\n",
+                    .exit_code = 3});
+    list.push_back({.name = "short_members_leave_no_file",
+                    .archive = archive_of(short_members),
+                    .args = {"-y", "-i"},
+                    .output = standard_processing() + extracting("SHORT.TXT") + "CRC error!\n" + extracting("EMPTY.BIN") +
+                              "CRC error!\n    0 file(s)\n\nFound     3 error(s)!\n",
+                    .exit_code = 3,
+                    .files = {{.path = "SHORT.TXT", .absent = true}, {.path = "EMPTY.BIN", .absent = true}},
+                    .exact_tree = true});
+
     // The archive ends in the middle of a member's data: the partial file goes.
     kov::ArchiveBuilder builder{kov::MainHeaderSpec{}};
     builder.add(stored_member("BIG.DAT", Bytes(30000, 'x')));
@@ -239,7 +257,8 @@ void add_progress(std::vector<Scenario> &list)
                     .archive = archive_of({stored_member("SMALL.DAT", Bytes(1000, 's'))}),
                     .args = {"-t", "-i"},
                     .output = standard_processing() + testing_line("SMALL.DAT") + ok() + "    1 file(s)\n"});
-    // An original size of 2^31 or more reads as negative: a byte count instead.
+    // An original size of 2^31 or more reads as negative: a byte count instead (and
+    // the member, far shorter, fails).
     MemberSpec huge = stored_member("HUGE.DAT", Bytes(100, 'h'));
     huge.original_size = 0x80000000u;
     list.push_back({.name = "progress_as_byte_count",
@@ -247,7 +266,8 @@ void add_progress(std::vector<Scenario> &list)
                     .args = {"-t", "-i1"},
                     .output = standard_processing() + testing_line("HUGE.DAT") + "          \b\b\b\b\b\b\b\b\b\b" +
                               "         0\b\b\b\b\b\b\b\b\b\b" + "       100\b\b\b\b\b\b\b\b\b\b" +
-                              "-2147483648\b\b\b\b\b\b\b\b\b\b" + ok() + "    1 file(s)\n"});
+                              "-2147483648\b\b\b\b\b\b\b\b\b\b" + "CRC error!\n    1 file(s)\n\nFound     1 error(s)!\n",
+                    .exit_code = 3});
 }
 
 void add_garbled(std::vector<Scenario> &list)

@@ -28,4 +28,14 @@ kov::Bytes two_member_archive(const std::string &comment)
                       main);
 }
 
+std::vector<kov::MemberSpec> short_of_their_size()
+{
+    kov::MemberSpec short_stored = kov::stored_member("SHORT.TXT", kov::to_bytes("ten bytes."));
+    short_stored.original_size = 11;
+    kov::MemberSpec empty = kov::stored_member("EMPTY.BIN", {});
+    empty.method = 1;
+    empty.original_size = 0x80000000u;
+    return {short_stored, empty};
+}
+
 }  // namespace e2e

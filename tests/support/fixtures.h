@@ -15,5 +15,9 @@ kov::Bytes archive_of(const std::vector<kov::MemberSpec> &members, const kov::Ma
 kov::MemberSpec directory_member(const std::string &name);
 // SUB\B.TXT ("bb") and A.TXT ("aaa") behind a comment.
 kov::Bytes two_member_archive(const std::string &comment = "");
+// Two members that decode to fewer bytes than they declare, each with the CRC-32 of
+// what it does decode to: SHORT.TXT, ten stored bytes declared as eleven, and
+// EMPTY.BIN, a compressed member of no data declared as 2^31 bytes.
+std::vector<kov::MemberSpec> short_of_their_size();
 
 }  // namespace e2e

@@ -1,7 +1,7 @@
 // kovpack_verdict_test.cpp -- kovpack test says of a member what the self-extractor
 // says: every golden stream and a table of damaged members, each in an archive of
 // its own behind the Linux KOVSFXV, tested by both; their verdicts and their exit
-// codes' sense agree.
+// codes' sense agree, and members whose decoded size is not the declared one fail.
 #include <filesystem>
 #include <string>
 
@@ -20,6 +20,7 @@ struct VerdictCase {
     std::string name;
     kov::MemberSpec member;
     bool cut_inside_data = false;  // the file ends inside the member's data
+    bool must_fail = false;        // both must call it damaged, not only agree
 };
 
 kov::MemberSpec member_of(const golden::GoldenStream &stream)
@@ -74,14 +75,22 @@ std::vector<VerdictCase> verdict_cases()
     huge.method = 1;
     huge.original_size = 0x80000000u;
     huge.file_crc = 0;
-    cases.push_back({"huge_declared_size_crc_zero", huge});
+    // Data that decodes to another size than declared, with the CRC-32 of what it
+    // does decode to.
+    cases.push_back({"huge_declared_size_crc_zero", huge, false, true});
     kov::MemberSpec stored = kov::stored_member("MEMBER.BIN", kov::Bytes(5000, 0x41));
     VerdictCase stored_bad{"stored_wrong_crc", stored};
     stored_bad.member.file_crc = 0;
     cases.push_back(stored_bad);
-    VerdictCase stored_short{"stored_declared_longer", stored};
+    VerdictCase stored_short{"stored_declared_longer", stored, false, true};
     stored_short.member.original_size = 6000;
     cases.push_back(stored_short);
+    VerdictCase stored_long{"stored_declared_shorter", stored, false, true};
+    stored_long.member.original_size = 4000;
+    cases.push_back(stored_long);
+    VerdictCase stored_empty{"stored_empty_huge_declared_size", kov::stored_member("MEMBER.BIN", {}), false, true};
+    stored_empty.member.original_size = 0x80000000u;
+    cases.push_back(stored_empty);
     VerdictCase cut{"stored_cut_inside_its_data", stored};
     cut.cut_inside_data = true;
     cases.push_back(cut);
@@ -135,6 +144,10 @@ TEST_P(KovpackVerdicts, KovpackTestAgreesWithTheSelfExtractor)
     EXPECT_EQ(kovpack.exit_code == 0, self_extractor.exit_code == 0)
         << "KOVSFXV exit " << self_extractor.exit_code << ", kovpack exit " << kovpack.exit_code;
     EXPECT_TRUE(kovpack.exit_code == 0 || kovpack.exit_code == 2) << kovpack.exit_code;
+    if (c.must_fail) {
+        EXPECT_FALSE(stub_ok) << self_extractor.output;
+        EXPECT_EQ(self_extractor.exit_code, 3) << "a CRC error";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryGoldenStreamAndDamage, KovpackVerdicts, testing::ValuesIn(verdict_cases()),

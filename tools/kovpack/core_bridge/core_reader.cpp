@@ -61,11 +61,13 @@ std::string read_status_problem(RecordStatus status)
 const std::function<bool(const uint8_t *, size_t)> *sink_write;
 const std::function<void(uint64_t)> *sink_progress;
 bool sink_refused;
+uint32_t sink_undelivered;  // the member's original size less the bytes delivered
 GarbleKey member_key;
 
 void deliver(const uint8_t *block, uint16_t count)
 {
     crc32_update(block, count);
+    sink_undelivered -= count;
     if (!sink_refused && !(*sink_write)(block, count))
         sink_refused = true;
 }
@@ -214,6 +216,7 @@ DecodeVerdict CoreArchive::decode(const std::function<bool(const uint8_t *, size
     sink_write = &write;
     sink_progress = &progress;
     sink_refused = false;
+    sink_undelivered = uint32_t(header.original_size);
     garble_start(member_key, password.c_str(), header.password_modifier);
     crc_register = crc32_preset;
     if (header.file_type == type_directory || header.file_type == type_volume_label) {
@@ -245,9 +248,10 @@ DecodeVerdict CoreArchive::decode(const std::function<bool(const uint8_t *, size
         tables_good = decode_lz_member(window, member_sink);
         progress(uint32_t(header.original_size));
     }
-    // The verdict is KOVSFXV's (member_verdict.h), the count left over included:
-    // compressed bytes the stream did not use are damage, not padding.
-    bool verified = member_data_verified(header.file_crc);
+    // The verdict is KOVSFXV's (member_verdict.h), the count left over and the size
+    // included: compressed bytes the stream did not use are damage, not padding, and
+    // so is a member that decodes to another size than it declares.
+    bool verified = member_data_verified(header.file_crc, sink_undelivered);
     header.compressed_size = member_input.left;
     skip();
     if (!complete)

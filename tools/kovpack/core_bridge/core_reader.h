@@ -58,7 +58,7 @@ struct MemberHeader {
 
 enum class DecodeVerdict {
     ok,
-    crc_error,       // decoded to the end, but the CRC-32 differs
+    crc_error,       // decoded to the end, but the CRC-32 or the size differs, or bytes are left over
     bad_data,        // the decoder met a bad code table
     short_data,      // the file ends inside the member's data
     write_failed,    // the sink refused a block
