@@ -2,7 +2,7 @@
 // of a self-extractor and its volumes, no file above the size, the names the
 // self-extractor looks for, compressed and sealed parts, a size too small for the
 // stub, and kovpack list over the whole set. The Linux self-extractor then extracts
-// and tests what kovpack made.
+// and tests what kovpack made. A compressed set keeps the bytes recorded for it.
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "archive_writer.h"
 #include "host_run.h"
 #include "volume_split.h"
 
@@ -192,6 +193,68 @@ TEST_F(KovpackVolumes, SizeTooSmallForTheStubIsRefusedAndNothingWritten)
     EXPECT_NE(run.error_output.find("cannot hold the stub and one header: at least "), std::string::npos)
         << run.error_output;
     EXPECT_TRUE(set_files().empty());
+}
+
+// Words with stretches of noise: a part of a few hundred kilobytes holds more than a
+// segment of them, and the noise makes the sizes grow unevenly.
+std::string words_and_noise(size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    const char *words[] = {"volume ", "segment ", "cut ", "part ", "of ", "the ", "search\n", "bisection "};
+    std::string data;
+    while (data.size() < size) {
+        if (random() % 150 == 0)
+            for (unsigned i = random() % 300; i > 0; --i)
+                data += char(random());
+        data += words[random() % 8];
+    }
+    data.resize(size);
+    return data;
+}
+
+// The set as it was when each length the cut search tried was coded from the start of
+// its part, one after the other: a quicker search must find the same cuts. The set is
+// the same on one thread and on four.
+TEST(KovpackVolumeBytes, SetStaysAsRecordedOnOneThreadOrFour)
+{
+    fs::path folder = fs::path(E2E_WORK_DIR) / "kovpack_volume_bytes";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "IN");
+    // Cuts in a file's second segment, twice, and in another's only one, each at least a
+    // chunk of the parser in.
+    e2e::write_binary_file((folder / "IN" / "BIG.BIN").string(), words_and_noise(4300000, 21));
+    e2e::write_binary_file((folder / "IN" / "MID.TXT").string(), words_and_noise(1040000, 22));
+    e2e::write_binary_file((folder / "IN" / "SMALL.TXT").string(), words_and_noise(90000, 23));
+    struct Volume {
+        std::string name;
+        uint64_t size;
+        uint32_t crc;
+        bool operator==(const Volume &) const = default;
+    };
+    const std::vector<Volume> recorded = {{"SET.K01", 409600, 0x5CD3C4D5},
+                                          {"SET.K02", 409600, 0x2D338E5E},
+                                          {"SET.K03", 112392, 0x80A2C417},
+                                          {"SET.KOV", 409600, 0xB43882EE}};
+    setenv("SOURCE_DATE_EPOCH", "1700000000", 1);  // every stamp 2023-11-14 22:13:20 UTC
+    for (const char *threads : {"1", "4"}) {
+        fs::remove_all(folder / "SET");
+        fs::create_directories(folder / "SET");
+        e2e::RunResult run = run_program(
+            KOVPACK, {"create", "-q", "-j", threads, "--volume-size", "400K", "SET/SET.KOV", "IN"}, folder.string(), "");
+        EXPECT_EQ(run.exit_code, 0) << run.error_output;
+        std::vector<Volume> volumes;
+        std::vector<fs::path> files;
+        for (const auto &entry : fs::directory_iterator(folder / "SET"))
+            files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (const fs::path &file : files) {
+            std::string bytes = e2e::read_text_file(file.string());
+            volumes.push_back(
+                {file.filename().string(), bytes.size(), kov::crc32_of(kov::Bytes(bytes.begin(), bytes.end()))});
+        }
+        EXPECT_TRUE(volumes == recorded) << threads << " threads";
+    }
+    unsetenv("SOURCE_DATE_EPOCH");
 }
 
 }  // namespace

@@ -203,6 +203,49 @@ TEST(BlockCodes, ShortBlocksTakeATighterLimitWhenItPays)
     EXPECT_EQ(kraft, 65536u);
 }
 
+// Bytes made mostly of copies of earlier stretches, near and far, some long.
+Bytes copies(size_t size, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    Bytes out;
+    while (out.size() < size) {
+        if (out.size() > 1000 && random() % 3 != 0) {
+            size_t length = 3 + random() % (random() % 4 == 0 ? 600 : 40);
+            size_t distance = 1 + random() % std::min<size_t>(out.size(), random() % 2 ? 200 : 20000);
+            size_t from = out.size() - distance;
+            for (size_t i = 0; i < length; ++i)
+                out.push_back(out[from + i]);
+        } else {
+            out.push_back(uint8_t('a' + random() % 6));
+        }
+    }
+    out.resize(size);
+    return out;
+}
+
+// A shorter run coded again from a checkpoint of the longer one's parse gives the bits
+// it gives coded from its start. These bytes code differently before the chunk start
+// when the run ends up to 183 bytes after it (the matches there are cut short): no
+// checkpoint serves such a run.
+TEST(CompressionRoundTrip, ShorterRunsFromACheckpointGiveTheSameBits)
+{
+    constexpr size_t chunk = 262144;  // the optimal parser's chunk
+    constexpr size_t history = 30000;
+    Bytes data = copies(history + chunk + 5000, 2);
+    kov::CompressOptions options;
+    size_t length = data.size() - history;
+    kov::ResumableBits whole = kov::compress_resumable(data.data(), history, length, options);
+    ASSERT_EQ(whole.checkpoints.size(), 1u);
+    EXPECT_EQ(whole.bits.bytes, kov::compress_window(data.data(), history, length, options).bytes);
+    for (size_t end : {chunk - 1, chunk, chunk + 1, chunk + 100, chunk + 183, chunk + 254, chunk + 255, chunk + 256,
+                       chunk + 4000}) {
+        kov::lz::BitString want = kov::compress_window(data.data(), history, end, options);
+        kov::lz::BitString got = kov::compress_prefix(whole, data.data(), history, end, options);
+        EXPECT_EQ(got.bits, want.bits) << end;
+        EXPECT_TRUE(got.bytes == want.bytes) << end;
+    }
+}
+
 TEST(CompressedMember, StoresWhatDoesNotShrink)
 {
     Bytes random_bytes = noise(5000, 41);

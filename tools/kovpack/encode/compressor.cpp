@@ -11,19 +11,67 @@ namespace kov {
 
 size_t segment_count(size_t size) { return (size + segment_bytes - 1) / segment_bytes; }
 
-lz::BitString compress_window(const uint8_t *window, size_t history, size_t length, const CompressOptions &options)
+namespace {
+
+// The parsers look no farther back than the format's window: more history is dropped,
+// so that positions stay small and equal wherever the window came from.
+size_t kept_history(size_t history) { return std::min<size_t>(history, lz::window_size); }
+
+uint32_t block_limit(const CompressOptions &options)
 {
-    // The parsers look no farther back than the format's window: more history is dropped,
-    // so that positions stay small and equal wherever the window came from.
-    size_t kept = std::min<size_t>(history, lz::window_size);
+    return std::min<uint32_t>(options.block_symbols, lz::max_block_symbols);
+}
+
+lz::BitString code_window(const uint8_t *window, size_t history, size_t length, const CompressOptions &options,
+                          std::vector<lz::OptimalCheckpoint> *checkpoints)
+{
+    size_t kept = kept_history(history);
     const uint8_t *data = window + (history - kept);
-    uint32_t limit = std::min<uint32_t>(options.block_symbols, lz::max_block_symbols);
     lz::BitWriter out;
     if (options.method <= 1)
-        lz::parse_optimal(data, kept, kept + length, limit, out);
+        lz::parse_optimal(data, kept, kept + length, block_limit(options), out, checkpoints);
     else
         lz::parse_with_chains(data, kept, kept + length, options.method == 2 ? lz::lazy_effort : lz::greedy_effort,
-                              limit, out);
+                              block_limit(options), out);
+    return out.take();
+}
+
+// The first count bits of bits.
+lz::BitString first_bits(const lz::BitString &bits, uint64_t count)
+{
+    lz::BitString first;
+    first.bits = count;
+    first.bytes.assign(bits.bytes.begin(), bits.bytes.begin() + long((count + 7) / 8));
+    if (unsigned rest = unsigned(count % 8))
+        first.bytes.back() &= uint8_t(0xFF << (8 - rest));
+    return first;
+}
+
+}  // namespace
+
+lz::BitString compress_window(const uint8_t *window, size_t history, size_t length, const CompressOptions &options)
+{
+    return code_window(window, history, length, options, nullptr);
+}
+
+ResumableBits compress_resumable(const uint8_t *window, size_t history, size_t length,
+                                 const CompressOptions &options)
+{
+    ResumableBits coded;
+    coded.bits = code_window(window, history, length, options, options.method <= 1 ? &coded.checkpoints : nullptr);
+    return coded;
+}
+
+lz::BitString compress_prefix(const ResumableBits &whole, const uint8_t *window, size_t history, size_t length,
+                              const CompressOptions &options)
+{
+    size_t kept = kept_history(history);
+    const lz::OptimalCheckpoint *from = lz::checkpoint_for(whole.checkpoints, kept + length);
+    if (!from)
+        return compress_window(window, history, length, options);
+    lz::BitWriter out;
+    out.append(first_bits(whole.bits, from->bits));
+    lz::resume_optimal(window + (history - kept), kept + length, block_limit(options), *from, out);
     return out.take();
 }
 

@@ -17,6 +17,7 @@
 
 #include "archive_writer.h"
 #include "lz_tokens.h"
+#include "optimal_parser.h"
 
 namespace kov {
 
@@ -34,6 +35,19 @@ size_t segment_count(size_t size);
 // history before it (no farther than the format's window). A segment coded from a
 // copy of itself and its history gives the bits it gives in place.
 lz::BitString compress_window(const uint8_t *window, size_t history, size_t length, const CompressOptions &options);
+// A run's bits with the checkpoints of its parse (method 1 only), from which the bits
+// of a shorter run from the same start are coded again in less time.
+struct ResumableBits {
+    lz::BitString bits;
+    std::vector<lz::OptimalCheckpoint> checkpoints;
+};
+// compress_window's bits, with the checkpoints.
+ResumableBits compress_resumable(const uint8_t *window, size_t history, size_t length,
+                                 const CompressOptions &options);
+// The bits compress_window(window, history, length, options) gives, where whole holds
+// the bits of a run from the same start (the same history) at least length bytes long.
+lz::BitString compress_prefix(const ResumableBits &whole, const uint8_t *window, size_t history, size_t length,
+                              const CompressOptions &options);
 // The bits of segment index of data.
 lz::BitString compress_segment(const uint8_t *data, size_t size, size_t index, const CompressOptions &options);
 // The compressed stream made of the segments' bits, in order.

@@ -184,6 +184,18 @@ public:
 
     BinaryTrees(const uint8_t *data, size_t size) : data_(data), size_(size), head_(1u << hash_bits, -1), children_(2 * ring_size, -1) {}
 
+    // The trees as they stand, by position: trees over other data with the same bytes
+    // at the same positions go on from them alike.
+    struct State {
+        std::vector<int32_t> head, children;
+    };
+    State state() const { return {head_, children_}; }
+    void restore(const State &state)
+    {
+        head_ = state.head;
+        children_ = state.children;
+    }
+
     // Inserts pos and appends its matches to out; returns how many were appended.
     unsigned advance(size_t pos, unsigned depth, unsigned nice, std::vector<Match> *out)
     {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "block_splitter.h"
@@ -83,12 +84,26 @@ public:
     {
     }
 
-    void run()
+    void run(std::vector<OptimalCheckpoint> *checkpoints)
     {
         // The window before begin, for matches to reach back into.
         for (size_t pos = begin_ - std::min<size_t>(begin_, window_size); pos < begin_; ++pos)
             trees_.advance(pos, tree_depth, tree_nice, nullptr);
-        for (size_t start = begin_; start < end_; start += optimal_chunk)
+        for (size_t start = begin_; start < end_; start += optimal_chunk) {
+            if (checkpoints && start != begin_)
+                checkpoints->push_back(checkpoint(start));
+            chunk(start, std::min(end_, start + optimal_chunk));
+        }
+    }
+
+    // Goes on from a checkpoint of a parse of the same data to a farther end.
+    void resume(const OptimalCheckpoint &from)
+    {
+        BinaryTrees::State trees{from.tree_heads, from.tree_children};
+        trees_.restore(trees);
+        std::memcpy(&model_, from.model.data(), sizeof model_);
+        have_model_ = true;
+        for (size_t start = from.start; start < end_; start += optimal_chunk)
             chunk(start, std::min(end_, start + optimal_chunk));
     }
 
@@ -106,6 +121,19 @@ private:
     std::vector<uint32_t> cost_;
     std::vector<uint16_t> choice_length_;
     std::vector<uint16_t> choice_distance_;
+
+    OptimalCheckpoint checkpoint(size_t start) const
+    {
+        OptimalCheckpoint at;
+        at.start = start;
+        at.bits = out_.bit_count();
+        BinaryTrees::State trees = trees_.state();
+        at.tree_heads = std::move(trees.head);
+        at.tree_children = std::move(trees.children);
+        at.model.resize((sizeof model_ + sizeof(uint32_t) - 1) / sizeof(uint32_t));
+        std::memcpy(at.model.data(), &model_, sizeof model_);
+        return at;
+    }
 
     void find_matches(size_t start, size_t end)
     {
@@ -247,10 +275,29 @@ private:
 
 }  // namespace
 
-void parse_optimal(const uint8_t *data, size_t begin, size_t end, uint32_t block_limit, BitWriter &out)
+void parse_optimal(const uint8_t *data, size_t begin, size_t end, uint32_t block_limit, BitWriter &out,
+                   std::vector<OptimalCheckpoint> *checkpoints)
 {
     OptimalParser parser(data, begin, end, out, block_limit != 0 ? block_limit : max_block_symbols);
-    parser.run();
+    parser.run(checkpoints);
+}
+
+const OptimalCheckpoint *checkpoint_for(const std::vector<OptimalCheckpoint> &checkpoints, size_t end)
+{
+    // Every position before the chunk must have seen matches as long as the longest
+    // (end - position >= max_match), or the trees and matches there differ.
+    const OptimalCheckpoint *found = nullptr;
+    for (const OptimalCheckpoint &at : checkpoints)
+        if (at.start + max_match <= end + 1)
+            found = &at;
+    return found;
+}
+
+void resume_optimal(const uint8_t *data, size_t end, uint32_t block_limit, const OptimalCheckpoint &from,
+                    BitWriter &out)
+{
+    OptimalParser parser(data, from.start, end, out, block_limit != 0 ? block_limit : max_block_symbols);
+    parser.resume(from);
 }
 
 }  // namespace kov::lz

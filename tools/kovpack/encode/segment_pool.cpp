@@ -1,4 +1,5 @@
-// segment_pool.cpp -- one queue of jobs, taken in the order they were handed in.
+// segment_pool.cpp -- two queues of jobs, the urgent one first, each taken in the
+// order its jobs were handed in.
 #include "segment_pool.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@ SegmentPool::~SegmentPool()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
+        urgent_.clear();
         waiting_.clear();
     }
     job_ready_.notify_all();
@@ -28,24 +30,32 @@ SegmentPool::~SegmentPool()
 
 void SegmentPool::run(Job &job)
 {
-    job.bits = compress_window(job.window.data(), job.history, job.window.size() - job.history, job.options);
+    size_t length = job.window.size() - job.history;
+    if (job.coding.shorter_run_of) {
+        job.bits = compress_prefix(*job.coding.shorter_run_of, job.window.data(), job.history, length, job.options);
+    } else if (job.coding.keep_checkpoints) {
+        ResumableBits coded = compress_resumable(job.window.data(), job.history, length, job.options);
+        job.bits = std::move(coded.bits);
+        job.checkpoints = std::move(coded.checkpoints);
+    } else {
+        job.bits = compress_window(job.window.data(), job.history, length, job.options);
+    }
     job.window = {};
+    job.coding.shorter_run_of.reset();
 }
 
 std::shared_ptr<SegmentPool::Job> SegmentPool::submit(std::vector<uint8_t> window, size_t history,
-                                                      const CompressOptions &options, bool first)
+                                                      const CompressOptions &options, bool urgent, SegmentCoding coding)
 {
     auto job = std::make_shared<Job>();
     job->window = std::move(window);
     job->history = history;
     job->options = options;
+    job->coding = std::move(coding);
     if (!workers_.empty()) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (first)
-                waiting_.push_front(job);
-            else
-                waiting_.push_back(job);
+            (urgent ? urgent_ : waiting_).push_back(job);
         }
         job_ready_.notify_one();
     }
@@ -68,9 +78,11 @@ void SegmentPool::wait(Job &job)
 void SegmentPool::cancel(const std::shared_ptr<Job> &job)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto at = std::find(waiting_.begin(), waiting_.end(), job);
-    if (at != waiting_.end())
-        waiting_.erase(at);
+    for (std::deque<std::shared_ptr<Job>> *queue : {&urgent_, &waiting_}) {
+        auto at = std::find(queue->begin(), queue->end(), job);
+        if (at != queue->end())
+            queue->erase(at);
+    }
 }
 
 void SegmentPool::work()
@@ -79,11 +91,12 @@ void SegmentPool::work()
         std::shared_ptr<Job> job;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            job_ready_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+            job_ready_.wait(lock, [this] { return stopping_ || !urgent_.empty() || !waiting_.empty(); });
             if (stopping_)
                 return;
-            job = std::move(waiting_.front());
-            waiting_.pop_front();
+            std::deque<std::shared_ptr<Job>> &queue = urgent_.empty() ? waiting_ : urgent_;
+            job = std::move(queue.front());
+            queue.pop_front();
         }
         run(*job);
         {

@@ -15,13 +15,22 @@
 
 namespace kov {
 
+// How a job codes its segment: checkpoints kept for shorter runs from its start, or
+// coded as a shorter run of a coding made before.
+struct SegmentCoding {
+    bool keep_checkpoints = false;
+    std::shared_ptr<const ResumableBits> shorter_run_of;
+};
+
 class SegmentPool {
 public:
     struct Job {
         std::vector<uint8_t> window;  // history, then the segment
         size_t history = 0;
         CompressOptions options;
+        SegmentCoding coding;
         lz::BitString bits;
+        std::vector<lz::OptimalCheckpoint> checkpoints;  // when keep_checkpoints
         bool done = false;
     };
 
@@ -34,9 +43,10 @@ public:
     // Threads that compress (1 when the caller's thread does).
     unsigned threads() const { return workers_.empty() ? 1u : unsigned(workers_.size()); }
 
-    // first: ahead of the jobs waiting (one the caller waits for now).
+    // urgent: ahead of the other jobs waiting (one the caller will wait for soon);
+    // the urgent ones are taken in the order they were handed in, as the others are.
     std::shared_ptr<Job> submit(std::vector<uint8_t> window, size_t history, const CompressOptions &options,
-                                bool first = false);
+                                bool urgent = false, SegmentCoding coding = {});
     // Until job is done; its bits are then in job.bits.
     void wait(Job &job);
     // Drops a job that has not started (its bits are not wanted).
@@ -50,6 +60,7 @@ private:
     std::mutex mutex_;
     std::condition_variable job_ready_;
     std::condition_variable job_done_;
+    std::deque<std::shared_ptr<Job>> urgent_;
     std::deque<std::shared_ptr<Job>> waiting_;
     bool stopping_ = false;
 };

@@ -1,7 +1,9 @@
 // streamed_volumes.cpp -- the splitter's search for the longest part that fits,
 // asked of a planner that knows each length's encoded size without encoding it all.
 // The search itself stays the sequential bisection (its cuts decide the bytes); the
-// lengths it will probably ask next are compressed ahead on the thread pool.
+// lengths it will probably ask next are compressed ahead on the thread pool, each from
+// the checkpoint of its segment's parse nearest before its end, and the segments of a
+// part after a cut as soon as the cut is known.
 #include "streamed_volumes.h"
 
 #include <algorithm>
@@ -36,9 +38,9 @@ int64_t last_set_bit(const uint8_t *bytes, size_t size, uint64_t first_bit)
     return -1;
 }
 
-// The bits of a member's segments (from its start) compressed ahead, by index;
-// nothing for one that was not.
-using SegmentsAhead = std::function<std::optional<lz::BitString>(uint64_t segment)>;
+// The bits of a member's segments (from its start) compressed ahead, by index, with
+// their checkpoints; nothing for one that was not.
+using SegmentsAhead = std::function<std::optional<ResumableBits>(uint64_t segment)>;
 
 // The part of a run of a member's content [offset, offset + run) at any length:
 // its encoded size (method, stored when that is not smaller, as compressed_member
@@ -46,13 +48,26 @@ using SegmentsAhead = std::function<std::optional<lz::BitString>(uint64_t segmen
 class PartPlanner {
 public:
     // limit: the most data bytes the part may have; above it a size need not be exact.
+    // Without ahead, the planner compresses its first segments_wanted segments ahead
+    // on the pool itself.
     PartPlanner(InputSegments &input, uint64_t offset, uint64_t run, const CompressOptions *options,
-                ArchiveOutput &out, uint64_t data_at, uint64_t limit, SegmentPool &pool, SegmentsAhead ahead)
+                ArchiveOutput &out, uint64_t data_at, uint64_t limit, SegmentPool &pool, SegmentsAhead ahead,
+                uint64_t segments_wanted = 0)
         : input_(input), offset_(offset), run_(run), options_(options), out_(out), data_at_(data_at), limit_(limit),
-          pool_(pool), segments_ahead_(std::move(ahead)), boundaries_(1)
+          pool_(pool), segments_ahead_(std::move(ahead)),
+          segments_wanted_(std::min<uint64_t>(segments_wanted, segment_count(run))), boundaries_(1)
     {
         input_.start(offset_, run_);
+        if (options_)
+            hand_ahead(0);
     }
+    ~PartPlanner()
+    {
+        for (const std::shared_ptr<SegmentPool::Job> &job : own_ahead_)
+            pool_.cancel(job);
+    }
+    PartPlanner(const PartPlanner &) = delete;
+    PartPlanner &operator=(const PartPlanner &) = delete;
 
     // Whether the part of length bytes fits the limit. A run within the limit always
     // does: stored, a part is never larger than its run.
@@ -96,7 +111,9 @@ public:
                 continue;
             size_t history = 0;
             std::vector<uint8_t> window = tail_window(length, history);
-            jobs.push_back({length, pool_.submit(std::move(window), history, *options_, true)});
+            SegmentCoding coding;
+            coding.shorter_run_of = coding_of(length / segment_bytes);
+            jobs.push_back({length, pool_.submit(std::move(window), history, *options_, true, std::move(coding))});
         }
         for (auto &[length, job] : jobs) {
             pool_.wait(*job);
@@ -147,12 +164,19 @@ private:
                 size_t history = 0;
                 std::vector<uint8_t> window = tail_window(length, history);
                 auto made = ahead_.find(length);
-                std::optional<lz::BitString> segment;
+                std::shared_ptr<const ResumableBits> coding = coding_of(whole);
                 if (made != ahead_.end()) {
                     measured_bits_ = std::move(made->second);
                     ahead_.erase(made);
-                } else if (length == run_ && segments_ahead_ && (segment = segments_ahead_(whole))) {
-                    measured_bits_ = std::move(*segment);
+                } else if (length == run_) {
+                    // The run's last, partial segment, coded whole: shorter parts end in it too.
+                    std::optional<ResumableBits> segment = compressed_ahead(whole);
+                    if (!segment)
+                        segment = compress_resumable(window.data(), history, size_t(rest), *options_);
+                    measured_bits_ = segment->bits;
+                    codings_[whole] = std::make_shared<const ResumableBits>(std::move(*segment));
+                } else if (coding) {
+                    measured_bits_ = compress_prefix(*coding, window.data(), history, size_t(rest), *options_);
                 } else {
                     measured_bits_ = compress_window(window.data(), history, size_t(rest), *options_);
                 }
@@ -169,6 +193,47 @@ private:
         if (side.size == 0 || (packed > limit_ ? length < side.length : length > side.length))
             side = {length, packed};
         return packed >= length ? length : packed;
+    }
+
+    // Hands the segments from segment on to the pool, within segments_wanted_ and a job
+    // a thread; drops those before it.
+    void hand_ahead(uint64_t segment)
+    {
+        for (uint64_t first = own_next_ - own_ahead_.size(); first < segment && !own_ahead_.empty(); ++first) {
+            pool_.cancel(own_ahead_.front());
+            own_ahead_.pop_front();
+        }
+        own_next_ = std::max(own_next_, segment);
+        while (own_next_ < segments_wanted_ && own_next_ < segment + pool_.threads()) {
+            uint64_t begin = own_next_ * segment_bytes;
+            size_t history = size_t(std::min<uint64_t>(begin, lz::window_size));
+            std::vector<uint8_t> window(history + size_t(std::min<uint64_t>(segment_bytes, run_ - begin)));
+            input_.read_at(offset_ + begin - history, window.data(), window.size());
+            own_ahead_.push_back(pool_.submit(std::move(window), history, *options_, true, {true, nullptr}));
+            ++own_next_;
+        }
+    }
+
+    // The bits of segment (the part's last one may be partial) when they were
+    // compressed ahead.
+    std::optional<ResumableBits> compressed_ahead(uint64_t segment)
+    {
+        if (segments_ahead_)
+            return segments_ahead_(segment);
+        hand_ahead(segment);
+        if (own_ahead_.empty() || own_next_ - own_ahead_.size() != segment)
+            return std::nullopt;
+        std::shared_ptr<SegmentPool::Job> job = std::move(own_ahead_.front());
+        own_ahead_.pop_front();
+        pool_.wait(*job);
+        return ResumableBits{std::move(job->bits), std::move(job->checkpoints)};
+    }
+
+    // The coding of segment as a whole, when it was coded.
+    std::shared_ptr<const ResumableBits> coding_of(uint64_t segment) const
+    {
+        auto found = codings_.find(segment);
+        return found == codings_.end() ? nullptr : found->second;
     }
 
     // The part's last partial segment behind the history its matches may reach.
@@ -189,9 +254,12 @@ private:
             if (above_from_ != 0 && boundaries_.size() - 1 >= above_from_)
                 return false;
             input_.next(segment_bytes);
-            std::optional<lz::BitString> ahead = segments_ahead_ ? segments_ahead_(boundaries_.size() - 1) : std::nullopt;
-            lz::BitString bits = ahead ? std::move(*ahead)
-                                       : compress_window(input_.window(), input_.history(), input_.length(), *options_);
+            std::optional<ResumableBits> ahead = compressed_ahead(boundaries_.size() - 1);
+            auto coding = std::make_shared<const ResumableBits>(
+                ahead ? std::move(*ahead)
+                      : compress_resumable(input_.window(), input_.history(), input_.length(), *options_));
+            codings_[boundaries_.size() - 1] = coding;
+            const lz::BitString &bits = coding->bits;
             const Boundary &last = boundaries_.back();
             Boundary next;
             // The unfinished byte of the stream so far, then this segment's bits.
@@ -232,12 +300,17 @@ private:
     uint64_t limit_;
     SegmentPool &pool_;
     SegmentsAhead segments_ahead_;
+    uint64_t segments_wanted_;
+    std::deque<std::shared_ptr<SegmentPool::Job>> own_ahead_;  // of the segments before own_next_
+    uint64_t own_next_ = 0;
     std::vector<Boundary> boundaries_;
     uint64_t above_from_ = 0;  // whole segments from which every part is above the limit (0: none known)
     lz::BitString measured_bits_;
     uint32_t measured_crc_ = 0;  // CRC-32 register of the content up to measured_length_
     uint64_t measured_length_ = 0;
     std::map<uint64_t, lz::BitString> ahead_;  // last partial segments compressed by prepare
+    // Segments coded whole, by index: the parts that end in them are coded from there.
+    std::map<uint64_t, std::shared_ptr<const ResumableBits>> codings_;
     // The longest length measured within the limit and the shortest above it, with
     // their packed sizes (0: none yet).
     struct Measured {
@@ -374,6 +447,7 @@ public:
             refuse_unstorable(member.source, size);
         }
         uint64_t offset = 0;
+        double part_ratio = 1;  // data bytes of the last part per byte of its run
         for (;;) {
             uint64_t record_at = set_.out().size();
             MemberSpec whole_fields = part_fields(member.fields, size_t(offset), false);
@@ -397,10 +471,13 @@ public:
             uint64_t limit = room >= record ? room - record : 0;
             bool no_room = room < record;
             SegmentsAhead ahead;
+            uint64_t segments_wanted = 0;
             if (offset == 0 && compressing_)
                 ahead = [&, index](uint64_t segment) { return take_ahead(index, segment, input->identity()); };
+            else if (compressing_ && pool_.threads() > 1)
+                segments_wanted = segments_for(limit, part_ratio);
             PartPlanner planner(*input, offset, size - offset, compressing_ ? &options_ : nullptr, set_.out(),
-                                data_at, limit, pool_, ahead);
+                                data_at, limit, pool_, ahead, segments_wanted);
             auto fits = [&](uint64_t length) { return !no_room && planner.fits(length); };
             uint8_t modifier = take_modifier(member.fields);
             if (fits(size - offset)) {
@@ -437,6 +514,9 @@ public:
                     write_part(planner, part_fields(member.fields, size_t(offset), true), length, found_modifier,
                                record_at, data_at);
                     progress_(done_ += length);
+                    part_ratio = double(set_.out().size() - data_at) / double(length);
+                    // The member's segments compressed ahead from its start are of no use now.
+                    move_ahead_past(index);
                 }
             }
             if (length == 0) {
@@ -493,14 +573,14 @@ private:
             reader_->read_at(begin - history, window.data(), window.size());
             in_flight_ += window.size();
             ahead_.push_back({next_member_, next_segment_, reader_->identity(), window.size(),
-                              pool_.submit(std::move(window), history, options_)});
+                              pool_.submit(std::move(window), history, options_, false, {true, nullptr})});
             ++next_segment_;
         }
     }
 
     // The bits of segment of member index when they were compressed ahead from the
     // file as it is now read.
-    std::optional<lz::BitString> take_ahead(size_t index, uint64_t segment, const FileIdentity &identity)
+    std::optional<ResumableBits> take_ahead(size_t index, uint64_t segment, const FileIdentity &identity)
     {
         drop_ahead(index);
         fill_ahead();
@@ -515,7 +595,29 @@ private:
         pool_.wait(*taken.job);
         if (!(taken.identity == identity))
             return std::nullopt;
-        return std::move(taken.job->bits);
+        return ResumableBits{std::move(taken.job->bits), std::move(taken.job->checkpoints)};
+    }
+
+    // Segments a part is likely to need before its size passes limit, with one to
+    // spare, at ratio data bytes per byte of its run; at most two a thread.
+    uint64_t segments_for(uint64_t limit, double ratio) const
+    {
+        double bytes = double(limit) / std::max(ratio, 0.01);
+        uint64_t wanted = uint64_t(bytes / double(segment_bytes)) + 2;
+        return std::min<uint64_t>(wanted, uint64_t(2) * pool_.threads());
+    }
+
+    // Drops what was compressed ahead for member index and those before it, and goes on
+    // with the members after it.
+    void move_ahead_past(size_t index)
+    {
+        drop_ahead(index + 1);
+        if (next_member_ <= index) {
+            reader_.reset();
+            next_member_ = index + 1;
+            next_segment_ = 0;
+        }
+        fill_ahead();
     }
 
     // Drops what was compressed ahead for the members before index.
