@@ -18,6 +18,7 @@
 //        kovbench KOVPACK WORK decode [METHOD [ROUNDS]]  (only our decoder, for a profiler)
 //        kovbench KOVPACK WORK pair [ROUNDS]         (only ours against libdeflate on -m1
 //                                                     data, the paired comparison repeated)
+//        kovbench KOVPACK WORK crc [ROUNDS]          (only the CRC-32 rows, with a sweep of sizes)
 #include <libdeflate.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -462,6 +463,96 @@ void crc_libdeflate(const std::vector<std::pair<const uint8_t *, uint32_t>> &buf
     crc_sink = sum;
 }
 
+// A comparison of the two on the same buffers, after one warm-up run of each (so
+// that neither side's first run brings the data into the caches for the other).
+Comparison compare_crc(const std::vector<std::pair<const uint8_t *, uint32_t>> &buffers, int rounds)
+{
+    crc_ours(buffers, 1);
+    crc_libdeflate(buffers, 1);
+    return compare([&] { crc_ours(buffers, rounds); }, [&] { crc_libdeflate(buffers, rounds); });
+}
+
+// Buffers of `size` bytes one after another in the first MB of `joined` (at every
+// alignment an odd size gives), and rounds enough that some 32 MB go through.
+std::vector<std::pair<const uint8_t *, uint32_t>> buffers_of(const Bytes &joined, uint32_t size, int &rounds)
+{
+    std::vector<std::pair<const uint8_t *, uint32_t>> buffers;
+    for (uint64_t at = 0; at + size <= std::min<uint64_t>(joined.size(), 1 << 20); at += size)
+        buffers.push_back({joined.data() + at, size});
+    uint64_t per_round = uint64_t(buffers.size()) * size;
+    rounds = int(std::max<uint64_t>(1, (32u << 20) / per_round));
+    return buffers;
+}
+
+// The CRC-32 rows: fixed buffer sizes, then each corpus file one buffer; with
+// `sweep`, every size from 16 bytes to 1 MB first. False when the values differ.
+bool crc_figures(const Corpus &corpus, bool sweep)
+{
+    Bytes joined;
+    for (const Bytes &f : corpus.files)
+        joined.insert(joined.end(), f.begin(), f.end());
+    std::vector<std::pair<const uint8_t *, uint32_t>> every_file;
+    for (const Bytes &f : corpus.files)
+        every_file.push_back({f.data(), uint32_t(f.size())});
+    uint32_t ours_check = 0, libdeflate_check = 0, zlib_check = 0;
+    for (const Bytes &f : corpus.files) {
+        ours_check ^= ~crc32_continue(crc32_preset, f.data(), uint32_t(f.size()));
+        libdeflate_check ^= libdeflate_crc32(0, f.data(), f.size());
+        zlib_check ^= uint32_t(crc32(0, f.data(), uInt(f.size())));
+    }
+    bool crc_good = ours_check == libdeflate_check && ours_check == zlib_check;
+    std::printf("CRC-32 (MB/s; ours crc32_continue, theirs libdeflate_crc32, on the same buffers)%s\n",
+                crc_good ? "" : " MISMATCH");
+    if (sweep)
+        for (uint32_t size : {1u, 3u, 8u, 15u, 16u, 17u, 31u, 32u, 48u, 63u, 64u, 65u, 100u, 127u, 128u, 200u, 255u,
+                              256u, 300u, 511u, 512u, 1000u, 1500u, 2048u, 3000u, 4096u, 6000u, 8192u, 10000u, 16384u,
+                              30000u, 65536u, 100000u, 262144u, 1u << 20}) {
+            int rounds;
+            auto buffers = buffers_of(joined, size, rounds);
+            Comparison c = compare_crc(buffers, rounds);
+            uint64_t total = uint64_t(buffers.size()) * size * uint64_t(rounds);
+            std::printf("  %8u B  ours %8.0f  libdeflate %8.0f  ratio min %.2f, median %.2f\n", size,
+                        mb_per_s(total, c.ours_seconds), mb_per_s(total, c.theirs_seconds), c.ratio_min,
+                        c.ratio_median);
+        }
+    struct Size {
+        const char *label, *name;
+        uint32_t bytes;
+    };
+    const Size sizes[] = {{"4 KB buffers", "4k", 4096}, {"64 KB buffers", "64k", 65536}, {"1 MB buffers", "1m", 1 << 20}};
+    for (const Size &size : sizes) {
+        int rounds;
+        auto buffers = buffers_of(joined, size.bytes, rounds);
+        Comparison c = compare_crc(buffers, rounds);
+        uint64_t total = uint64_t(buffers.size()) * size.bytes * uint64_t(rounds);
+        std::printf("  %-16s ours %8.0f  libdeflate %8.0f  ratio min %.2f, median %.2f\n", size.label,
+                    mb_per_s(total, c.ours_seconds), mb_per_s(total, c.theirs_seconds), c.ratio_min, c.ratio_median);
+        record(std::string("crc_ours_mbps_") + size.name, mb_per_s(total, c.ours_seconds), "%.0f");
+        record(std::string("crc_libdeflate_mbps_") + size.name, mb_per_s(total, c.theirs_seconds), "%.0f");
+        record(std::string("crc_") + size.name + "_ratio_min", c.ratio_min, "%.3f");
+        record(std::string("crc_") + size.name + "_ratio_median", c.ratio_median, "%.3f");
+    }
+    Comparison whole = compare_crc(every_file, 1);
+    double zlib_crc_seconds = seconds([&] {
+        uint32_t sum = 0;
+        for (const Bytes &f : corpus.files)
+            sum ^= uint32_t(crc32(0, f.data(), uInt(f.size())));
+        crc_sink = sum;
+    });
+    std::printf("  %-16s ours %8.0f  libdeflate %8.0f  ratio min %.2f, median %.2f  (each file one buffer)\n",
+                "whole corpus", mb_per_s(corpus.bytes, whole.ours_seconds), mb_per_s(corpus.bytes, whole.theirs_seconds),
+                whole.ratio_min, whole.ratio_median);
+    std::printf("  %-16s zlib %8.0f\n", "whole corpus", mb_per_s(corpus.bytes, zlib_crc_seconds));
+    record("crc_ours_mbps", mb_per_s(corpus.bytes, whole.ours_seconds), "%.0f");
+    record("crc_libdeflate_mbps", mb_per_s(corpus.bytes, whole.theirs_seconds), "%.0f");
+    record("crc_corpus_ratio_min", whole.ratio_min, "%.3f");
+    record("crc_corpus_ratio_median", whole.ratio_median, "%.3f");
+    record("crc_zlib_mbps", mb_per_s(corpus.bytes, zlib_crc_seconds), "%.0f");
+    record("crc_check", crc_good ? "same" : "MISMATCH");
+    std::printf("\n");
+    return crc_good;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -490,6 +581,14 @@ int main(int argc, char **argv)
         std::printf("decoding: %.1f MB/s\n", mb_per_s(uint64_t(rounds) * corpus.bytes, s));
         fs::remove(p.path);
         return 0;
+    }
+    if (argc > 3 && std::string(argv[3]) == "crc") {
+        // The CRC-32 rows alone, with a sweep of buffer sizes.
+        int rounds = argc > 4 ? std::atoi(argv[4]) : 1;
+        bool good = true;
+        for (int r = 0; r < rounds; ++r)
+            good = crc_figures(corpus, true) && good;
+        return good ? 0 : 1;
     }
     if (argc > 3 && std::string(argv[3]) == "pair") {
         // The decoding comparison alone, repeated: its spread across rounds.
@@ -660,62 +759,7 @@ int main(int argc, char **argv)
     fs::remove(members);
     std::printf("\n");
 
-    // ---- CRC-32: each buffer in one call from the preset ----
-    Bytes joined;
-    for (const Bytes &f : corpus.files)
-        joined.insert(joined.end(), f.begin(), f.end());
-    std::vector<std::pair<const uint8_t *, uint32_t>> every_file;
-    for (const Bytes &f : corpus.files)
-        every_file.push_back({f.data(), uint32_t(f.size())});
-    uint32_t ours_check = 0, libdeflate_check = 0, zlib_check = 0;
-    for (const Bytes &f : corpus.files) {
-        ours_check ^= ~crc32_continue(crc32_preset, f.data(), uint32_t(f.size()));
-        libdeflate_check ^= libdeflate_crc32(0, f.data(), f.size());
-        zlib_check ^= uint32_t(crc32(0, f.data(), uInt(f.size())));
-    }
-    bool crc_good = ours_check == libdeflate_check && ours_check == zlib_check;
-    std::printf("CRC-32 (MB/s; ours crc32_continue, theirs libdeflate_crc32, on the same buffers)%s\n",
-                crc_good ? "" : " MISMATCH");
-    struct Size {
-        const char *label, *name;
-        uint32_t bytes;
-    };
-    const Size sizes[] = {{"4 KB buffers", "4k", 4096}, {"64 KB buffers", "64k", 65536}, {"1 MB buffers", "1m", 1 << 20}};
-    for (const Size &size : sizes) {
-        // The corpus's first bytes, one buffer after another within 1 MB, folded
-        // until some 32 MB have gone through.
-        std::vector<std::pair<const uint8_t *, uint32_t>> buffers;
-        for (uint32_t at = 0; at + size.bytes <= std::min<uint64_t>(joined.size(), 1 << 20); at += size.bytes)
-            buffers.push_back({joined.data() + at, size.bytes});
-        uint64_t per_round = uint64_t(buffers.size()) * size.bytes;
-        int rounds = int(std::max<uint64_t>(1, (32u << 20) / per_round));
-        Comparison c = compare([&] { crc_ours(buffers, rounds); }, [&] { crc_libdeflate(buffers, rounds); });
-        uint64_t total = per_round * uint64_t(rounds);
-        std::printf("  %-16s ours %8.0f  libdeflate %8.0f  ratio min %.2f, median %.2f\n", size.label,
-                    mb_per_s(total, c.ours_seconds), mb_per_s(total, c.theirs_seconds), c.ratio_min, c.ratio_median);
-        record(std::string("crc_ours_mbps_") + size.name, mb_per_s(total, c.ours_seconds), "%.0f");
-        record(std::string("crc_libdeflate_mbps_") + size.name, mb_per_s(total, c.theirs_seconds), "%.0f");
-        record(std::string("crc_") + size.name + "_ratio_min", c.ratio_min, "%.3f");
-        record(std::string("crc_") + size.name + "_ratio_median", c.ratio_median, "%.3f");
-    }
-    Comparison whole = compare([&] { crc_ours(every_file, 1); }, [&] { crc_libdeflate(every_file, 1); });
-    double zlib_crc_seconds = seconds([&] {
-        uint32_t sum = 0;
-        for (const Bytes &f : corpus.files)
-            sum ^= uint32_t(crc32(0, f.data(), uInt(f.size())));
-        crc_sink = sum;
-    });
-    std::printf("  %-16s ours %8.0f  libdeflate %8.0f  ratio min %.2f, median %.2f  (each file one buffer)\n",
-                "whole corpus", mb_per_s(corpus.bytes, whole.ours_seconds), mb_per_s(corpus.bytes, whole.theirs_seconds),
-                whole.ratio_min, whole.ratio_median);
-    std::printf("  %-16s zlib %8.0f\n", "whole corpus", mb_per_s(corpus.bytes, zlib_crc_seconds));
-    record("crc_ours_mbps", mb_per_s(corpus.bytes, whole.ours_seconds), "%.0f");
-    record("crc_libdeflate_mbps", mb_per_s(corpus.bytes, whole.theirs_seconds), "%.0f");
-    record("crc_corpus_ratio_min", whole.ratio_min, "%.3f");
-    record("crc_corpus_ratio_median", whole.ratio_median, "%.3f");
-    record("crc_zlib_mbps", mb_per_s(corpus.bytes, zlib_crc_seconds), "%.0f");
-    record("crc_check", crc_good ? "same" : "MISMATCH");
-    std::printf("\n");
+    bool crc_good = crc_figures(corpus, false);
 
     // ---- the envelope check ----
     SealedCorpus sealed = write_sealed(corpus, work + "/sealed.kov");
