@@ -7,6 +7,10 @@
 // which is then congruent to all the data so far, and reduced to the 32-bit value.
 // Several registers keep the multiplier busy while each product is under way. Each
 // form is compiled for its own instructions only and chosen at run time.
+//
+// The multiplier takes one instruction of any width every other cycle here, so the
+// count of multiplications a call decides the speed of short inputs: the 512-bit form
+// spends none on partial blocks and moves its registers onto the end directly.
 #if defined(__x86_64__)
 #include <immintrin.h>
 
@@ -20,9 +24,6 @@ struct alignas(16) FoldFactors {
 
 // The factors that move a 128-bit lane forward by `bits`.
 consteval FoldFactors moving(uint32_t bits) { return {crc32_fold_factor(bits + 32), crc32_fold_factor(bits - 32)}; }
-
-// by_registers[n] moves the lanes of a 512-bit register forward by n registers.
-constexpr FoldFactors by_registers[4] = {{0, 0}, moving(512), moving(2 * 512), moving(3 * 512)};
 
 // by_blocks[n] moves a lane forward by n lanes (entry 0 is never used).
 constexpr FoldFactors by_blocks[8] = {{0, 0},         moving(128),     moving(2 * 128), moving(3 * 128),
@@ -52,14 +53,11 @@ FOR_128 __m128i move_128(__m128i lane, __m128i factors)
     return _mm_xor_si128(_mm_clmulepi64_si128(lane, factors, 0x00), _mm_clmulepi64_si128(lane, factors, 0x11));
 }
 
-// The CRC of one lane's 16 bytes from a zero register, x^32 * lane modulo the
-// polynomial: the low half times x^96 onto the high half leaves 96 bits, which
-// Barrett's reduction takes to 32 with a 64-bit quotient.
-FOR_128 uint32_t reduce(__m128i lane)
+// The CRC of 96 bits laid out as the first step of `reduce` leaves them: Barrett's
+// reduction to 32 with a 64-bit quotient.
+FOR_128 uint32_t reduce_96(__m128i lane)
 {
-    constexpr uint64_t x96 = crc32_fold_factor(96), quotient = crc32_quotient_96();
-    // x^32 * lane in 96 bits (the highest powers in the low 64).
-    lane = _mm_xor_si128(_mm_srli_si128(lane, 8), _mm_clmulepi64_si128(lane, _mm_set_epi64x((long long)x96, 0), 0x10));
+    constexpr uint64_t quotient = crc32_quotient_96();
     // The quotient by the polynomial: the high 64 bits, plus their product with
     // x^96 / polynomial less its x^64 (the product's high half, one place on).
     __m128i times = _mm_clmulepi64_si128(lane, _mm_set_epi64x(0, (long long)quotient), 0x00);
@@ -67,6 +65,15 @@ FOR_128 uint32_t reduce(__m128i lane)
     // The 96 bits less the quotient times the polynomial leave the remainder.
     __m128i product = _mm_clmulepi64_si128(whole, _mm_set_epi64x(0, (long long)crc32_polynomial_factor), 0x00);
     return uint32_t(_mm_extract_epi32(_mm_xor_si128(lane, product), 2));
+}
+
+// The CRC of one lane's 16 bytes from a zero register, x^32 * lane modulo the
+// polynomial: the low half times x^96 onto the high half leaves 96 bits.
+FOR_128 uint32_t reduce(__m128i lane)
+{
+    constexpr uint64_t x96 = crc32_fold_factor(96);
+    // x^32 * lane in 96 bits (the highest powers in the low 64).
+    return reduce_96(_mm_xor_si128(_mm_srli_si128(lane, 8), _mm_clmulepi64_si128(lane, _mm_set_epi64x((long long)x96, 0), 0x10)));
 }
 
 // The CRC value after the lane `last`, holding all the data before p, and the count
@@ -150,30 +157,158 @@ FOR_256 __m128i narrow_256(__m256i lanes)
 }
 
 // ---- 512-bit registers ----
+//
+// The input is read as if zeros came before it, enough to fill whole 64-byte
+// registers: zeros before the data leave a CRC register of zero as it is, once the
+// starting value is added to the first bytes. So the registers end where the input
+// ends and no length leaves a partial block. At the end each register is moved
+// straight onto the input's last 64 bits, one multiplication a register, and the
+// sum needs only Barrett's reduction. (vpermb from AVX-512 VBMI, on every processor
+// with these multiplications on 512-bit registers, turns the bytes of a register.)
 
-#define FOR_512 __attribute__((target("avx512f,avx2,vpclmulqdq,pclmul,sse4.1"), always_inline)) inline
+#define FOR_512 \
+    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2,avx2,vpclmulqdq,pclmul,sse4.1"), always_inline)) inline
 
-FOR_512 __m512i factors_512(const FoldFactors &f)
+// The factors for each lane of a register: to_end[n] moves the lanes of the register
+// n registers before the last onto the last 64 bits of the input.
+struct alignas(64) RegisterFactors {
+    FoldFactors lane[4];
+};
+
+consteval RegisterFactors to_end_from(uint32_t registers)
 {
-    return _mm512_set_epi64((long long)f.high_half, (long long)f.low_half, (long long)f.high_half, (long long)f.low_half,
-                            (long long)f.high_half, (long long)f.low_half, (long long)f.high_half,
-                            (long long)f.low_half);
+    RegisterFactors f{};
+    for (uint32_t i = 0; i < 4; ++i)
+        f.lane[i] = moving(512 * registers + 128 * (3 - i) + 64);
+    return f;
 }
+
+// Up to three registers after the four that fold the middle, and those four.
+constexpr RegisterFactors to_end[7] = {to_end_from(0), to_end_from(1), to_end_from(2), to_end_from(3),
+                                       to_end_from(4), to_end_from(5), to_end_from(6)};
+
+// 0, 1, ..., 63: plus n, the order that turns a register's bytes by n.
+struct alignas(64) ByteOrder {
+    uint8_t index[64];
+};
+
+consteval ByteOrder in_order()
+{
+    ByteOrder order{};
+    for (uint8_t i = 0; i < 64; ++i)
+        order.index[i] = i;
+    return order;
+}
+
+constexpr ByteOrder byte_order = in_order();
+
+// The middle of a long input is read this far ahead of its folding: a new input's
+// first reads wait for memory, and the processor's own prefetching starts late.
+constexpr uint32_t read_ahead = 8192;
 
 FOR_512 __m512i load_512(const uint8_t *p) { return _mm512_loadu_si512(p); }
 
-// A pair of factors from a table, in every lane. (Here and below the masked forms
-// with an all-ones mask: in GCC 12 the plain forms warn of an undefined operand.)
-FOR_512 __m512i factors_512_at(const FoldFactors &f)
+// Register r's bytes turned by n: byte i of the result is byte (i - n) mod 64 of r.
+FOR_512 __m512i turned(__m512i r, uint32_t n)
 {
-    return _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i *>(&f)));
+    __m512i order = _mm512_load_si512(byte_order.index);
+    return _mm512_maskz_permutexvar_epi8(~0ull, _mm512_sub_epi8(order, _mm512_set1_epi8(char(n))), r);
 }
 
 // The lanes moved forward by the distance of their factors, plus the data there.
+// (Here and above the masked forms with an all-ones mask: in GCC 12 the plain forms
+// warn of an undefined operand.)
 FOR_512 __m512i fold_512(__m512i lanes, __m512i factors, __m512i data)
 {
     __m512i low = _mm512_clmulepi64_epi128(lanes, factors, 0x00), high = _mm512_clmulepi64_epi128(lanes, factors, 0x11);
     return _mm512_ternarylogic_epi64(low, high, data, 0x96);  // the three XORed
+}
+
+// sum plus the register `registers` registers before the last, moved onto the end.
+FOR_512 __m512i add_moved_to_end(__m512i sum, __m512i r, uint32_t registers)
+{
+    return fold_512(r, _mm512_load_si512(&to_end[registers]), sum);
+}
+
+// The CRC value of registers moved onto the end: the 96 bits of each lane added.
+FOR_512 uint32_t reduce_moved(__m512i sum)
+{
+    __m256i halves = _mm256_xor_si256(_mm512_maskz_extracti64x4_epi64(0xFF, sum, 0), _mm512_maskz_extracti64x4_epi64(0xFF, sum, 1));
+    return reduce_96(_mm_xor_si128(_mm256_castsi256_si128(halves), _mm256_extracti128_si256(halves, 1)));
+}
+
+// At most 64 bytes.
+FOR_512 uint32_t fold_short(uint32_t value, const uint8_t *p, uint32_t count)
+{
+    if (count < 4) {
+        for (uint32_t i = 0; i < count; ++i)
+            value = (value >> 8) ^ crc32_sliced.entry[0][(value ^ p[i]) & 0xFFu];
+        return value;
+    }
+    const __m128i start = _mm_cvtsi32_si128(int(value));
+    if (count <= 16) {
+        // The bytes at the end of one lane, the zeros before them.
+        __m128i lane = _mm_xor_si128(_mm_maskz_loadu_epi8(__mmask16(_bzhi_u32(0xFFFF, count)), p), start);
+        return reduce(_mm_shuffle_epi8(lane, load_128(shift_controls + count)));
+    }
+    // The same in one register: turned by 64 - count, the bytes come to its end and
+    // the zeros loaded after them to its front.
+    __m512i bytes = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, count), p);
+    __m512i last = turned(_mm512_xor_si512(bytes, _mm512_zextsi128_si512(start)), 64 - count);
+    return reduce_moved(add_moved_to_end(_mm512_setzero_si512(), last, 0));
+}
+
+// More than 64 bytes.
+FOR_512 uint32_t fold_long(uint32_t value, const uint8_t *p, uint32_t count)
+{
+    const uint8_t *end = p + count;
+    const uint32_t registers = (count + 63) / 64, zeros = (0u - count) & 63;
+    // The first 64 bytes with the starting value added, turned by the zeros: the
+    // first register takes the bytes that fit after the zeros, and the rest open the
+    // second register (the starting value's own bytes among them when fewer than four
+    // fit), in place of the same bytes read without it.
+    const __m512i start = _mm512_zextsi128_si512(_mm_cvtsi32_si128(int(value)));
+    const __m512i head = turned(_mm512_xor_si512(load_512(p), start), zeros);
+    const __m512i first = _mm512_maskz_mov_epi8(~0ull << zeros, head);
+    const __mmask64 carried = (1ull << zeros) - 1;
+    if (registers <= 4) {
+        // The second register and those after it end where the input ends.
+        __m512i second = _mm512_mask_mov_epi8(load_512(end - 64 * (registers - 1)), carried, head);
+        __m512i sum = add_moved_to_end(_mm512_setzero_si512(), first, registers - 1);
+        sum = add_moved_to_end(sum, second, registers - 2);
+        if (registers > 2) {
+            sum = add_moved_to_end(sum, load_512(end - 64 * (registers - 2)), registers - 3);
+            if (registers > 3)
+                sum = add_moved_to_end(sum, load_512(end - 64), 0);
+        }
+        return reduce_moved(sum);
+    }
+    // Four registers, 256 bytes a step.
+    const uint8_t *at = p + 64 - zeros;  // the second register
+    __m512i reg[4] = {first, _mm512_mask_mov_epi8(load_512(at), carried, head), load_512(at + 64), load_512(at + 128)};
+    at += 192;
+    const __m512i by_256_bytes = _mm512_maskz_broadcast_i32x4(0xFFFF, factors_128(moving(4 * 512)));
+    for (; end - at >= 256 + read_ahead; at += 256) {
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i)
+            _mm_prefetch(reinterpret_cast<const char *>(at + read_ahead + 64 * i), _MM_HINT_T0);
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i)
+            reg[i] = fold_512(reg[i], by_256_bytes, load_512(at + 64 * i));
+    }
+    for (; end - at >= 256; at += 256)
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i)
+            reg[i] = fold_512(reg[i], by_256_bytes, load_512(at + 64 * i));
+    // Up to three registers' worth left, after the four.
+    uint32_t left = uint32_t(end - at) / 64;
+    __m512i sum = _mm512_setzero_si512();
+#pragma GCC unroll 4
+    for (uint32_t i = 0; i < 4; ++i)
+        sum = add_moved_to_end(sum, reg[i], left + 3 - i);
+    for (uint32_t i = 0; i < left; ++i)
+        sum = add_moved_to_end(sum, load_512(end - 64 * (i + 1)), i);
+    return reduce_moved(sum);
 }
 
 }  // namespace
@@ -198,7 +333,7 @@ bool processor_has_folding_256()
 bool processor_has_folding_512()
 {
     return processor_has_folding_256() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl");
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2");
 }
 
 __attribute__((target("pclmul,sse4.1"))) uint32_t crc32_by_folding_128(uint32_t value, const uint8_t *p, uint32_t count)
@@ -244,75 +379,18 @@ __attribute__((target("avx2,vpclmulqdq,pclmul,sse4.1"))) uint32_t crc32_by_foldi
     return finish(narrow_256(last), p, count);
 }
 
-// Four registers of four lanes, 256 bytes a step, one register for less; at the end
-// the four lanes moved onto the last at once. Short inputs take one lane, loaded
-// under a mask. Every length is handled here, without a call to a narrower form.
-__attribute__((target("avx512f,avx512bw,avx512vl,avx2,vpclmulqdq,pclmul,sse4.1"))) uint32_t
+// Every length in one of two forms, without a call to a narrower form.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2,avx2,vpclmulqdq,pclmul,sse4.1"))) uint32_t
 crc32_by_folding_512(uint32_t value, const uint8_t *p, uint32_t count)
 {
-    const __m128i start = _mm_cvtsi32_si128(int(value));
-    if (count < 64) {
-        if (count >= 16)
-            return finish(_mm_xor_si128(load_128(p), start), p + 16, count - 16);
-        if (count < 4)
-            return crc32_by_table(value, p, count);
-        // The bytes at the end of a lane, zeros before them: zeros before the data
-        // leave a CRC register of zero as it is.
-        __m128i lane = _mm_xor_si128(_mm_maskz_loadu_epi8(__mmask16((1u << count) - 1), p), start);
-        return reduce(_mm_shuffle_epi8(lane, load_128(shift_controls + count)));
-    }
+    if (count <= 64)
+        return fold_short(value, p, count);
     // A long input is read in whole cache lines (from memory, loads that straddle two
-    // cost a tenth of the speed): its first bytes up to a boundary go first, as a
-    // short input.
-    if (count >= 8192 && (uintptr_t(p) & 63) != 0) {
-        uint32_t head = uint32_t(-uintptr_t(p) & 63);
-        return crc32_by_folding_512(crc32_by_folding_512(value, p, head), p + head, count - head);
-    }
-    __m512i last;
-    if (count >= 256) {
-        __m512i reg[4];
-#pragma GCC unroll 4
-        for (int i = 0; i < 4; ++i)
-            reg[i] = load_512(p + 64 * i);
-        reg[0] = _mm512_xor_si512(reg[0], _mm512_zextsi128_si512(start));
-        p += 256;
-        count -= 256;
-        const __m512i by_256_bytes = factors_512(moving(4 * 512));
-        for (; count >= 256; count -= 256, p += 256)
-#pragma GCC unroll 4
-            for (int i = 0; i < 4; ++i)
-                reg[i] = fold_512(reg[i], by_256_bytes, load_512(p + 64 * i));
-        // Each register onto the last.
-        last = reg[3];
-#pragma GCC unroll 3
-        for (int i = 0; i < 3; ++i)
-            last = fold_512(reg[i], factors_512(by_registers[3 - i]), last);
-    } else {
-        last = _mm512_xor_si512(load_512(p), _mm512_zextsi128_si512(start));
-        p += 64;
-        count -= 64;
-    }
-    // Up to three registers' worth left: each onto the last of them at once.
-    if (uint32_t registers = count / 64) {
-        __m512i sum = _mm512_clmulepi64_epi128(last, factors_512_at(by_registers[registers]), 0x00);
-        sum = _mm512_xor_si512(sum, _mm512_clmulepi64_epi128(last, factors_512_at(by_registers[registers]), 0x11));
-        for (uint32_t i = 0; i + 1 < registers; ++i)
-            sum = fold_512(load_512(p + 64 * i), factors_512_at(by_registers[registers - 1 - i]), sum);
-        last = _mm512_xor_si512(sum, load_512(p + 64 * (registers - 1)));
-        p += 64 * registers;
-        count -= 64 * registers;
-    }
-    // The lanes onto the fourth, each by its distance from it: one multiplication.
-    const __m512i onto_fourth = _mm512_set_epi64(0, 0, (long long)by_blocks[1].high_half, (long long)by_blocks[1].low_half,
-                                                 (long long)by_blocks[2].high_half, (long long)by_blocks[2].low_half,
-                                                 (long long)by_blocks[3].high_half, (long long)by_blocks[3].low_half);
-    __m512i moved = _mm512_xor_si512(_mm512_clmulepi64_epi128(last, onto_fourth, 0x00),
-                                     _mm512_clmulepi64_epi128(last, onto_fourth, 0x11));
-    __m256i halves = _mm256_xor_si256(_mm512_maskz_extracti64x4_epi64(0xFF, moved, 0),
-                                      _mm512_maskz_extracti64x4_epi64(0xFF, moved, 1));
-    __m128i lane = _mm_ternarylogic_epi64(_mm256_castsi256_si128(halves), _mm256_extracti128_si256(halves, 1),
-                                          _mm512_maskz_extracti32x4_epi32(0xF, last, 3), 0x96);
-    return finish(lane, p, count);
+    // cost a tenth of the speed): the registers end where it ends, so its bytes after
+    // the last boundary go after the rest, as a short input.
+    uint32_t after_boundary = count >= 8192 ? uint32_t(uintptr_t(p + count) & 63) : 0;
+    value = fold_long(value, p, count - after_boundary);
+    return after_boundary != 0 ? fold_short(value, p + count - after_boundary, after_boundary) : value;
 }
 
 #endif

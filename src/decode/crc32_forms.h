@@ -19,6 +19,30 @@ struct Crc32Form {
 extern const Crc32Form crc32_forms[];
 extern const uint16_t crc32_form_count;
 
+// The CRC step tables, computed by the compiler: entry[k][n] is the CRC step of byte n
+// followed by k zero bytes, so sixteen lookups sum the contributions of sixteen bytes
+// at once; entry[0] is the one-byte table.
+struct Crc32SlicedTables {
+    uint32_t entry[16][256];
+};
+
+constexpr Crc32SlicedTables derive_crc32_sliced_tables()
+{
+    Crc32SlicedTables t{};
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t value = n;
+        for (int bit = 0; bit < 8; ++bit)
+            value = (value & 1u) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
+        t.entry[0][n] = value;
+    }
+    for (int k = 1; k < 16; ++k)
+        for (uint32_t n = 0; n < 256; ++n)
+            t.entry[k][n] = (t.entry[k - 1][n] >> 8) ^ t.entry[0][t.entry[k - 1][n] & 0xFFu];
+    return t;
+}
+
+inline constexpr Crc32SlicedTables crc32_sliced = derive_crc32_sliced_tables();
+
 // One table step a byte.
 uint32_t crc32_by_table(uint32_t value, const uint8_t *bytes, uint32_t count);
 // Sixteen bytes a step through sixteen tables.

@@ -1,36 +1,14 @@
 // crc32_update_wide.cpp -- the host's crc32_continue: the fastest form the processor
 // has, chosen at the first call; the table forms every processor has.
 //
-// The tables are computed by the compiler, so crc32_continue needs no start-up and
-// no shared state. sliced[k][n] is the CRC step of byte n followed by k zero bytes,
-// so the sixteen lookups of one step sum the contributions of sixteen bytes at once.
+// The tables (crc32_forms.h) are computed by the compiler, so crc32_continue needs no
+// start-up and no shared state.
 #include <string.h>
 
 #include "decode/crc32.h"
 #include "decode/crc32_forms.h"
 
 namespace {
-
-struct SlicedTables {
-    uint32_t entry[16][256];
-};
-
-constexpr SlicedTables derive_sliced_tables()
-{
-    SlicedTables t{};
-    for (uint32_t n = 0; n < 256; ++n) {
-        uint32_t value = n;
-        for (int bit = 0; bit < 8; ++bit)
-            value = (value & 1u) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
-        t.entry[0][n] = value;
-    }
-    for (int k = 1; k < 16; ++k)
-        for (uint32_t n = 0; n < 256; ++n)
-            t.entry[k][n] = (t.entry[k - 1][n] >> 8) ^ t.entry[0][t.entry[k - 1][n] & 0xFFu];
-    return t;
-}
-
-constexpr SlicedTables sliced = derive_sliced_tables();
 
 inline uint32_t load32(const uint8_t *p)
 {
@@ -74,13 +52,13 @@ const uint16_t crc32_form_count = sizeof crc32_forms / sizeof crc32_forms[0];
 uint32_t crc32_by_table(uint32_t value, const uint8_t *bytes, uint32_t count)
 {
     for (; count != 0; --count)
-        value = (value >> 8) ^ sliced.entry[0][(value ^ *bytes++) & 0xFFu];
+        value = (value >> 8) ^ crc32_sliced.entry[0][(value ^ *bytes++) & 0xFFu];
     return value;
 }
 
 uint32_t crc32_by_sliced_tables(uint32_t value, const uint8_t *p, uint32_t count)
 {
-    const auto &s = sliced.entry;
+    const auto &s = crc32_sliced.entry;
     for (; count >= 16; count -= 16, p += 16) {
         uint32_t a = load32(p) ^ value, b = load32(p + 4), c = load32(p + 8), d = load32(p + 12);
         value = s[15][a & 0xFF] ^ s[14][(a >> 8) & 0xFF] ^ s[13][(a >> 16) & 0xFF] ^ s[12][a >> 24] ^

@@ -4,6 +4,7 @@
 // the same; the folding factors against their published values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,8 +42,8 @@ std::vector<uint32_t> tested_lengths()
         lengths.push_back(n);
     for (uint32_t n = 1101; n <= 4200; n += 37)
         lengths.push_back(n);
-    // Past the length from which a form aligns its reads.
-    for (uint32_t n : {8191u, 8192u, 8193u, 8255u, 8256u, 12345u})
+    // Past the lengths from which a form aligns its reads and reads ahead.
+    for (uint32_t n : {8191u, 8192u, 8193u, 8255u, 8256u, 8640u, 8641u, 8703u, 8704u, 8705u, 8960u, 12345u})
         lengths.push_back(n);
     return lengths;
 }
@@ -71,6 +72,29 @@ TEST_P(Crc32Forms, MatchTheBitwiseReferenceAtEveryLengthAndAlignment)
                 ASSERT_EQ(form.fold(preset, &data[start], n), expected[n])
                     << form.name << ": preset " << preset << ", start " << start << ", length " << n;
         }
+}
+
+TEST_P(Crc32Forms, FoldInPiecesAtRandomSplitsAndAlignments)
+{
+    const Crc32Form &form = crc32_forms[GetParam()];
+    if (!form.processor_has())
+        GTEST_SKIP() << "the processor lacks " << form.name;
+    const std::vector<uint8_t> data = random_bytes(alignments + 20000, 13);
+    std::mt19937 random(17);
+    for (int trial = 0; trial < 2000; ++trial) {
+        uint32_t start = random() % alignments;
+        uint32_t length = trial % 2 ? random() % 600 : random() % 20000;
+        uint32_t preset = random();
+        uint32_t value = preset, at = 0;
+        std::string pieces;
+        while (at < length) {
+            uint32_t piece = std::min<uint32_t>(length - at, random() % 3 ? random() % 300 : random() % 9000);
+            value = form.fold(value, &data[start + at], piece);
+            at += piece;
+            pieces += " " + std::to_string(piece);
+        }
+        ASSERT_EQ(value, bitwise_crc(preset, &data[start], length)) << form.name << ": start " << start << ", pieces" << pieces;
+    }
 }
 
 TEST_P(Crc32Forms, FoldALargeBufferInOneCall)
