@@ -65,6 +65,8 @@ public:
     {
         for (const std::shared_ptr<SegmentPool::Job> &job : own_ahead_)
             pool_.cancel(job);
+        for (const auto &[length, job] : ahead_)
+            pool_.cancel(job);
     }
     PartPlanner(const PartPlanner &) = delete;
     PartPlanner &operator=(const PartPlanner &) = delete;
@@ -75,6 +77,8 @@ public:
     {
         if (length <= limit_)
             return true;
+        if (known_above(length))
+            return false;
         std::optional<uint64_t> found = measure(length);
         return found && *found <= limit_;
     }
@@ -84,7 +88,50 @@ public:
     bool needs_tail(uint64_t length) const
     {
         return options_ && length > limit_ && length % segment_bytes != 0 && length != measured_length_ &&
-               ahead_.count(length) == 0 && !(above_from_ != 0 && length / segment_bytes >= above_from_);
+               ahead_.count(length) == 0 && !(above_from_ != 0 && length / segment_bytes >= above_from_) &&
+               !known_above(length);
+    }
+
+    // Whether the part of length bytes is known to be above the limit without coding
+    // it: the bits its coding shares with its segment's whole coding are already more.
+    bool known_above(uint64_t length) const
+    {
+        uint64_t whole = length / segment_bytes;
+        std::shared_ptr<const ResumableBits> coding = coding_of(whole);
+        if (!options_ || !coding || boundaries_.size() <= whole)
+            return false;
+        size_t kept = size_t(std::min<uint64_t>(whole * segment_bytes, lz::window_size));
+        const lz::OptimalCheckpoint *from = lz::checkpoint_for(coding->checkpoints, kept + length % segment_bytes);
+        return from && least_packed(whole, *coding, from->bits) > limit_;
+    }
+
+    // The fewest data bytes of a part whose coding starts with the first segments
+    // whole segments, then the first bits of coding.
+    uint64_t least_packed(uint64_t whole, const ResumableBits &coding, uint64_t bits) const
+    {
+        const Boundary &at = boundaries_[whole];
+        if (!options_->trim_trailing_zeros)
+            return (at.bits + bits + 7) / 8;
+        int64_t last_one = at.last_one;
+        for (uint64_t byte = (bits + 7) / 8; byte-- > 0;) {
+            uint8_t value = coding.bits.bytes[byte];
+            if (byte == bits / 8)
+                value &= uint8_t(0xFF << (8 - bits % 8));
+            if (value != 0) {
+                last_one = int64_t(at.bits + byte * 8 + 7 - unsigned(__builtin_ctz(value)));
+                break;
+            }
+        }
+        return uint64_t(last_one + 1 + 7) / 8;
+    }
+
+    // How far apart the closest lengths measured on either side of the limit are; 0
+    // while one side has none.
+    uint64_t bracket() const
+    {
+        if (over_.size == 0 || under_.size == 0)
+            return 0;
+        return over_.length > under_.length ? over_.length - under_.length : under_.length - over_.length;
     }
 
     // The longest run that probably fits: between the closest lengths measured on
@@ -99,13 +146,18 @@ public:
         return known.size == 0 ? 0 : double(known.length) * double(limit_) / double(known.size);
     }
 
-    // Compresses the last partial segments of the parts of these lengths on the pool,
-    // all at once; those kept are for lengths in [low, high].
+    // Hands the last partial segments of the parts of these lengths to the pool; those
+    // handed in before are kept for lengths in [low, high].
     void prepare(const std::vector<uint64_t> &lengths, uint64_t low, uint64_t high)
     {
-        for (auto at = ahead_.begin(); at != ahead_.end();)
-            at = at->first < low || at->first > high ? ahead_.erase(at) : std::next(at);
-        std::vector<std::pair<uint64_t, std::shared_ptr<SegmentPool::Job>>> jobs;
+        for (auto at = ahead_.begin(); at != ahead_.end();) {
+            if (at->first >= low && at->first <= high) {
+                ++at;
+                continue;
+            }
+            pool_.cancel(at->second);
+            at = ahead_.erase(at);
+        }
         for (uint64_t length : lengths) {
             if (!needs_tail(length))
                 continue;
@@ -113,11 +165,7 @@ public:
             std::vector<uint8_t> window = tail_window(length, history);
             SegmentCoding coding;
             coding.shorter_run_of = coding_of(length / segment_bytes);
-            jobs.push_back({length, pool_.submit(std::move(window), history, *options_, true, std::move(coding))});
-        }
-        for (auto &[length, job] : jobs) {
-            pool_.wait(*job);
-            ahead_[length] = std::move(job->bits);
+            ahead_[length] = pool_.submit(std::move(window), history, *options_, true, std::move(coding));
         }
     }
 
@@ -166,7 +214,8 @@ private:
                 auto made = ahead_.find(length);
                 std::shared_ptr<const ResumableBits> coding = coding_of(whole);
                 if (made != ahead_.end()) {
-                    measured_bits_ = std::move(made->second);
+                    pool_.wait(*made->second);
+                    measured_bits_ = std::move(made->second->bits);
                     ahead_.erase(made);
                 } else if (length == run_) {
                     // The run's last, partial segment, coded whole: shorter parts end in it too.
@@ -189,10 +238,16 @@ private:
             bits += measured_bits_.bits;
         }
         uint64_t packed = options_->trim_trailing_zeros ? uint64_t(last_one + 1 + 7) / 8 : (bits + 7) / 8;
+        note_size(length, packed);
+        return packed >= length ? length : packed;
+    }
+
+    // A length's packed size, measured or (for guesses only) about so.
+    void note_size(uint64_t length, uint64_t packed)
+    {
         Measured &side = packed > limit_ ? over_ : under_;
         if (side.size == 0 || (packed > limit_ ? length < side.length : length > side.length))
             side = {length, packed};
-        return packed >= length ? length : packed;
     }
 
     // Hands the segments from segment on to the pool, within segments_wanted_ and a job
@@ -282,6 +337,13 @@ private:
             if (in_rest >= 0)
                 next.last_one = in_rest;
             boundaries_.push_back(next);
+            // The sizes where the segment and its parse's chunks end guide the guesses.
+            uint64_t segment = boundaries_.size() - 2;
+            for (const lz::OptimalCheckpoint &at : coding->checkpoints)
+                note_size(segment * segment_bytes + at.start - input_.history(),
+                          least_packed(segment, *coding, at.bits));
+            note_size((segment + 1) * segment_bytes, options_->trim_trailing_zeros ? uint64_t(next.last_one + 1 + 7) / 8
+                                                                                    : (next.bits + 7) / 8);
             // Every longer part is at least this long, or its whole length when stored.
             uint64_t reached = (boundaries_.size() - 1) * segment_bytes;
             uint64_t least = options_->trim_trailing_zeros ? uint64_t(next.last_one + 1 + 7) / 8 : (next.bits + 7) / 8;
@@ -308,7 +370,7 @@ private:
     lz::BitString measured_bits_;
     uint32_t measured_crc_ = 0;  // CRC-32 register of the content up to measured_length_
     uint64_t measured_length_ = 0;
-    std::map<uint64_t, lz::BitString> ahead_;  // last partial segments compressed by prepare
+    std::map<uint64_t, std::shared_ptr<SegmentPool::Job>> ahead_;  // last partial segments handed in by prepare
     // Segments coded whole, by index: the parts that end in them are coded from there.
     std::map<uint64_t, std::shared_ptr<const ResumableBits>> codings_;
     // The longest length measured within the limit and the shortest above it, with
@@ -489,15 +551,16 @@ public:
             uint64_t length = 0;
             if (offset < size) {
                 uint64_t low = 0, high = size - offset - 1;
-                double last_guess = 0;
+
                 uint8_t found_modifier = 0;
                 while (low < high) {
                     uint64_t middle = low + (high - low + 1) / 2;
                     if (!no_room && planner.needs_tail(middle)) {
-                        // How far the guess may be off: how far it moved since the last.
+                        // How far the guess may be off: a part of the lengths between the
+                        // closest measured on either side.
                         double guess = planner.guess();
-                        double spread = std::max(1.0, std::abs(guess - last_guess) / 2);
-                        last_guess = guess;
+                        uint64_t bracket = planner.bracket();
+                        double spread = std::max(1.0, bracket != 0 ? double(bracket) / 16 : guess / 2);
                         planner.prepare(probable_probes(planner, low, high, guess, spread, pool_.threads()), low,
                                         high);
                     }
