@@ -97,6 +97,7 @@ fuzz:
 	@$(FUZZ_DIR)/fuzz/fuzz_header -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus/header
 	@$(FUZZ_DIR)/fuzz/fuzz_command_line -max_total_time=$(FUZZ_SECONDS) -max_len=2100 -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus/command_line
 	@$(FUZZ_DIR)/fuzz/fuzz_list_file -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus/list_file
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_crc32 && mkdir -p $(FUZZ_DIR)/corpus/crc32 && $(FUZZ_DIR)/fuzz/fuzz_crc32 -max_total_time=$(FUZZ_SECONDS) -max_len=20000 -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus/crc32
 
 clean:
 	rm -rf build
