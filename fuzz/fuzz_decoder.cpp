@@ -93,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (method != 0) {
         // Every loop must agree with the reference loop on everything.
         Outcome reference = decode_once(data, size, method, original, {false, decode_lz_reference});
-        for (bool (*loop)() : {decode_lz_portable, decode_lz_wide, decode_lz_wide_plain}) {
+        for (bool (*loop)() : {decode_lz_portable, decode_lz_wide, decode_lz_wide_plain, decode_lz_wide_literal_runs,
+                                decode_lz_wide_mixed}) {
             Outcome other = decode_once(data, size, method, original, {false, loop});
             if (std::memcmp(&reference, &other, sizeof reference) != 0)
                 std::abort();

@@ -46,6 +46,10 @@ bool decode_lz_quick();
 bool decode_lz_wide();
 // The same loop without the instructions it picks by processor (tests compare it).
 bool decode_lz_wide_plain();
+// The same with one of its two fast loops for every block, whatever the block's
+// code (tests compare them).
+bool decode_lz_wide_literal_runs();
+bool decode_lz_wide_mixed();
 
 // Reads a block's header and its three codes; false after a bad table (or, for
 // damaged data, when only the zero fill past the data is left to read them from).

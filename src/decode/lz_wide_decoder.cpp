@@ -32,11 +32,10 @@ constexpr uint32_t slots = 4;
 alignas(64) uint8_t output[slots * window + slack];
 bool history_written;  // the first slot holds bytes since it was cleared
 
-// The match source, for any distance value: beyond the window it is taken modulo
-// the window, as the portable loop takes it.
-inline uint32_t back_of(uint32_t v)
+// The match source, for any distance value v + 1: beyond the window it is taken
+// modulo the window, as the portable loop takes it.
+inline uint32_t back_within(uint32_t back)
 {
-    uint32_t back = v + 1;
     if (__builtin_expect(back > window, 0)) {
         back %= window;
         if (back == 0)
@@ -58,27 +57,40 @@ inline void copy_match(uint8_t *to, uint32_t back, uint32_t length)
         memcpy(to, block, 16);
         memcpy(block, from + 16, 16);
         memcpy(to + 16, block, 16);
-        to += 32;
-        from += 32;
-        while (to < stop) {
+        while (__builtin_expect(to + 32 < stop, 0)) {
+            to += 32;
+            from += 32;
             memcpy(block, from, 16);
             memcpy(to, block, 16);
-            to += 16;
-            from += 16;
+            memcpy(block, from + 16, 16);
+            memcpy(to + 16, block, 16);
         }
     } else if (back >= 8) {
         do {
             uint64_t word;
             memcpy(&word, from, 8);
             memcpy(to, &word, 8);
-            to += 8;
-            from += 8;
+            memcpy(&word, from + 8, 8);
+            memcpy(to + 8, &word, 8);
+            to += 16;
+            from += 16;
         } while (to < stop);
     } else if (back == 1) {
-        memset(to, *from, length);
+        uint64_t word = 0x0101010101010101ull * *from;
+        do {
+            memcpy(to, &word, 8);
+            memcpy(to + 8, &word, 8);
+            to += 16;
+        } while (to < stop);
     } else {
-        for (uint32_t i = 0; i < length; ++i)
-            to[i] = from[i];
+        // Each word read ends at or before the first byte not yet written.
+        do {
+            uint64_t word;
+            memcpy(&word, from, 8);
+            memcpy(to, &word, 8);
+            to += back;
+            from += back;
+        } while (to < stop);
     }
 }
 
@@ -91,20 +103,21 @@ struct FastState {
     uint8_t *at;
 };
 
-// An iteration of the fast loop decodes at most a literal and one more symbol, and
-// reads at most two refills' worth of input. Every symbol must start before the
-// window's end and the member's: a match may run past both, as in the portable
-// loop, and is flushed afterwards.
+// Every symbol of the fast loops must start before the window's end and the
+// member's: a match may run past both, as in the portable loop, and is flushed
+// afterwards. An iteration reads at most two refills' worth of input.
 constexpr uint32_t fast_room = 1;
 constexpr uint32_t fast_input = 16;
 
 // Symbols with no checks, both codes in wide tables, while at stays below limit,
-// two symbols are left in the block and next below input_limit.
-__attribute__((always_inline)) inline void fast_symbols(FastState &state, uint8_t *const limit,
-                                                        const uint8_t *const input_limit)
+// two symbols are left in the block and next below input_limit: a branch per
+// symbol, up to two literals an iteration. The loop for blocks mostly of literals,
+// whose runs the branches predict.
+__attribute__((always_inline)) inline void literal_run_symbols(FastState &state, uint8_t *const limit,
+                                                               const uint8_t *const input_limit)
 {
     uint64_t buffer = state.buffer;
-    uint32_t count = state.count;  // the low 8 bits: the entries are taken off whole
+    uint32_t count = state.count;  // the low 6 bits: the entries are taken off whole
     uint32_t left = state.left;
     const uint8_t *next = state.next;
     uint8_t *at = state.at;
@@ -122,16 +135,16 @@ __attribute__((always_inline)) inline void fast_symbols(FastState &state, uint8_
     // Each path counts its own symbols: a count kept apart from the lookups' chain
     // leaves GCC's schedule of the loop some 5% faster.
     auto literal = [&](uint32_t entry) {
-        *at++ = (uint8_t)entry_value(entry);
+        *at++ = (uint8_t)literal_of(entry);
         --left;
     };
     do {
         drop(entry);
-        if (entry & literal_flag) {
+        if (!(entry & match_flag)) {
             literal(entry);
             entry = look_up<main_bits>(main_entries, buffer);  // 40 bits or more
             drop(entry);
-            if (entry & literal_flag) {
+            if (!(entry & match_flag)) {
                 literal(entry);
                 entry = look_up<main_bits>(main_entries, buffer);  // 24 bits or more
                 refill();
@@ -146,14 +159,88 @@ __attribute__((always_inline)) inline void fast_symbols(FastState &state, uint8_
         refill();
         uint64_t before = buffer;
         drop(d);
-        uint32_t v = distance_of(d, before);
+        uint32_t back = distance_back(d, before);
         entry = look_up<main_bits>(main_entries, buffer);  // 25 bits or more
         refill();
-        copy_match(at, back_of(v), length);
+        copy_match(at, back_within(back), length);
         at += length;
     } while (at < limit && left >= 2 && next < input_limit);
     state.buffer = buffer;
-    state.count = count & 0xFF;
+    state.count = count & 63;
+    state.left = left;
+    state.next = next;
+    state.at = at;
+}
+
+// A literal is copied as a match is, from its own value in this table: the bytes
+// after it that the copy writes are overwritten by the next symbols.
+struct ByteValues {
+    uint8_t bytes[256 + 32];
+    constexpr ByteValues() : bytes()
+    {
+        for (uint32_t i = 0; i < 256; ++i)
+            bytes[i] = (uint8_t)i;
+    }
+};
+alignas(64) constexpr ByteValues byte_values;
+
+// The same, for blocks where literals and matches mix: one symbol an iteration, a
+// literal taking the match's path with no branch between the two. Its distance is
+// looked up for every symbol and taken off only after a match, and a literal
+// copies 32 bytes from byte_values as a match copies from the window.
+__attribute__((always_inline)) inline void mixed_symbols(FastState &state, uint8_t *const limit,
+                                                         const uint8_t *const input_limit)
+{
+    uint64_t buffer = state.buffer;
+    uint32_t count = state.count;
+    uint32_t left = state.left;
+    const uint8_t *next = state.next;
+    uint8_t *at = state.at;
+    // An iteration starts with 56 bits or more; its symbol takes at most 47, and the
+    // buffer's other bits are the stream's too, so the next entry is looked up
+    // before the refill.
+    refill_from(buffer, count, next);
+    uint32_t entry = look_up<main_bits>(main_entries, buffer);
+    do {
+        buffer <<= entry & 63;
+        count -= entry;
+        uint32_t d = look_up<distance_bits>(distance_entries, buffer);
+        uint64_t match = (uint64_t)0 - ((entry & match_flag) != 0);  // all ones for a match
+        uint32_t back = distance_back(d, buffer);
+        uint32_t taken = d & (uint32_t)match;
+        buffer <<= taken & 63;
+        count -= taken;
+        uint32_t length = entry_value(entry);  // 1 for a literal
+        uintptr_t literal = (uintptr_t)(byte_values.bytes + literal_of(entry));
+        const uint8_t *from = (const uint8_t *)(literal ^ ((literal ^ (uintptr_t)(at - back)) & match));
+        uint32_t checked_back = (uint32_t)((back & match) | (16 & ~match));  // 16 for a literal
+        entry = look_up<main_bits>(main_entries, buffer);
+        refill_from(buffer, count, next);
+        --left;
+        if (__builtin_expect(checked_back - 16 > window - 16, 0)) {
+            // A match from less than 16 bytes back, or (damaged) beyond the window.
+            copy_match(at, back_within(back), length);
+        } else {
+            // Each block read lies wholly behind the bytes being written.
+            uint8_t *to = at;
+            uint8_t block[16];
+            memcpy(block, from, 16);
+            memcpy(to, block, 16);
+            memcpy(block, from + 16, 16);
+            memcpy(to + 16, block, 16);
+            while (__builtin_expect(to + 32 < at + length, 0)) {
+                to += 32;
+                from += 32;
+                memcpy(block, from, 16);
+                memcpy(to, block, 16);
+                memcpy(block, from + 16, 16);
+                memcpy(to + 16, block, 16);
+            }
+        }
+        at += length;
+    } while (at < limit && left != 0 && next < input_limit);
+    state.buffer = buffer;
+    state.count = count & 63;
     state.left = left;
     state.next = next;
     state.at = at;
@@ -161,34 +248,55 @@ __attribute__((always_inline)) inline void fast_symbols(FastState &state, uint8_
 
 using FastLoop = void (*)(FastState &, uint8_t *, const uint8_t *);
 
-void fast_symbols_plain(FastState &state, uint8_t *limit, const uint8_t *input_limit)
+// The two loops, in one form for any processor and one for those with BMI2.
+struct FastLoops {
+    FastLoop literal_runs;
+    FastLoop mixed;
+};
+
+void literal_runs_plain(FastState &state, uint8_t *limit, const uint8_t *input_limit)
 {
-    fast_symbols(state, limit, input_limit);
+    literal_run_symbols(state, limit, input_limit);
 }
+void mixed_plain(FastState &state, uint8_t *limit, const uint8_t *input_limit)
+{
+    mixed_symbols(state, limit, input_limit);
+}
+constexpr FastLoops plain_loops{literal_runs_plain, mixed_plain};
 
 #if defined(__x86_64__)
-__attribute__((target("bmi2"))) void fast_symbols_bmi2(FastState &state, uint8_t *limit, const uint8_t *input_limit)
+__attribute__((target("bmi2"))) void literal_runs_bmi2(FastState &state, uint8_t *limit, const uint8_t *input_limit)
 {
-    fast_symbols(state, limit, input_limit);
+    literal_run_symbols(state, limit, input_limit);
 }
+__attribute__((target("bmi2"))) void mixed_bmi2(FastState &state, uint8_t *limit, const uint8_t *input_limit)
+{
+    mixed_symbols(state, limit, input_limit);
+}
+constexpr FastLoops bmi2_loops{literal_runs_bmi2, mixed_bmi2};
 #endif
 
-// The loop for this processor, chosen at the first member.
-FastLoop fast_symbols_here()
+// The loops for this processor, chosen at the first member.
+FastLoops fast_loops_here()
 {
 #if defined(__x86_64__)
-    static const FastLoop chosen = [] {
+    static const FastLoops chosen = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("bmi2") ? fast_symbols_bmi2 : fast_symbols_plain;
+        return __builtin_cpu_supports("bmi2") ? bmi2_loops : plain_loops;
     }();
     return chosen;
 #else
-    return fast_symbols_plain;
+    return plain_loops;
 #endif
 }
 
+// A block goes to the literal-run loop when its main code gives literals at least
+// this share of the code space (of 65536), about their share of its symbols.
+constexpr uint32_t mostly_literals = 39322;  // 0.6
+
 struct Decoder {
-    FastLoop run_fast_symbols;
+    FastLoops loops;
+    FastLoop block_loop;  // the fast loop for the block
     WideBits bits;
     int32_t remaining;
     uint8_t *position;  // next byte of the window being filled
@@ -248,6 +356,7 @@ struct Decoder {
         list = read_symbol_length_list(in, next_code, only);
         if (list == LengthList::bad || !take_main_code(list, only, main_mode))
             return false;
+        block_loop = literal_share(list, only) >= mostly_literals ? loops.literal_runs : loops.mixed;
         list = read_small_length_list(in, distance_symbols, 5, no_special_index, only);
         return list != LengthList::bad && take_distance_code(list, only, distance_mode);
     }
@@ -304,7 +413,7 @@ struct Decoder {
                     room = (uint32_t)rest;
                 if (room > fast_room && left >= 2 && end - next >= fast_input) {
                     FastState state{buffer, count, left, next, at};
-                    run_fast_symbols(state, at + (room - fast_room), end - fast_input);
+                    block_loop(state, at + (room - fast_room), end - fast_input);
                     rest -= (int32_t)(state.at - at);
                     buffer = state.buffer;
                     count = state.count;
@@ -326,7 +435,7 @@ struct Decoder {
             if (Main == wide_table) {
                 uint32_t entry = look_up<main_bits>(main_entries, buffer);
                 drop(code_bits(entry));
-                symbol = entry & literal_flag ? entry_value(entry) : entry_value(entry) + match_length_bias;
+                symbol = entry & match_flag ? entry_value(entry) + match_length_bias : literal_of(entry);
             } else {
                 save();
                 symbol = decode_symbol(bits, symbol_table, main_table_bits, symbol_lengths, main_symbols);
@@ -349,12 +458,12 @@ struct Decoder {
             }
             uint32_t length = symbol - match_length_bias;
             rest -= (int32_t)length;
-            uint32_t v;
+            uint32_t back;
             if (Distance == wide_table) {
                 if (count < 31)
                     refill();
                 uint32_t d = look_up<distance_bits>(distance_entries, buffer);
-                v = distance_of(d, buffer);
+                back = distance_back(d, buffer);
                 drop(code_bits(d));
             } else {
                 save();
@@ -362,10 +471,10 @@ struct Decoder {
                 if (code == bad_symbol)
                     return false;
                 uint32_t extra = code == 0 ? 0 : code - 1u;
-                v = code == 0 ? 0 : (1u << extra) + bits.take((uint16_t)extra);
+                back = (code == 0 ? 0 : (1u << extra) + bits.take((uint16_t)extra)) + 1;
                 load();
             }
-            copy_match(at, back_of(v), length);
+            copy_match(at, back_within(back), length);
             at += length;
             if (at >= window_end) {
                 save();
@@ -400,10 +509,10 @@ struct Decoder {
 
 Decoder decoder;
 
-bool decode_lz_wide_with(FastLoop fast_loop)
+bool decode_lz_wide_with(FastLoops loops)
 {
     Decoder &d = decoder;
-    d.run_fast_symbols = fast_loop;
+    d.loops = loops;
     // Take over from the portable reader: bit_buffer holds the member's first two
     // bytes and nothing is held.
     d.bits.start(bit_buffer);
@@ -429,8 +538,18 @@ bool decode_lz_wide_with(FastLoop fast_loop)
 
 }  // namespace
 
-bool decode_lz_wide() { return decode_lz_wide_with(fast_symbols_here()); }
-bool decode_lz_wide_plain() { return decode_lz_wide_with(fast_symbols_plain); }
+bool decode_lz_wide() { return decode_lz_wide_with(fast_loops_here()); }
+bool decode_lz_wide_plain() { return decode_lz_wide_with(plain_loops); }
+bool decode_lz_wide_literal_runs()
+{
+    FastLoop loop = fast_loops_here().literal_runs;
+    return decode_lz_wide_with({loop, loop});
+}
+bool decode_lz_wide_mixed()
+{
+    FastLoop loop = fast_loops_here().mixed;
+    return decode_lz_wide_with({loop, loop});
+}
 
 bool decode_lz_symbols() { return member_input.decrypt != nullptr ? decode_lz_portable() : decode_lz_wide(); }
 bool decode_lz_symbols_fast() { return decode_lz_symbols(); }

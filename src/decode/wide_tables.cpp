@@ -226,6 +226,16 @@ bool take_distance_code(LengthList list, uint16_t only, TableMode &mode)
                                     small_table_bits, small_table_size, distance_entries, DistanceLeaf{}, mode);
 }
 
+uint32_t literal_share(LengthList list, uint16_t only)
+{
+    if (list == LengthList::single)
+        return only < literal_symbols ? 65536u : 0;
+    uint32_t share = 0;
+    for (uint16_t s = 0; s < literal_symbols; ++s)
+        share += (65536u >> symbol_lengths[s]) & -(uint32_t)(symbol_lengths[s] != 0);
+    return share;
+}
+
 void reset_pending_tables()
 {
     // begin_lz_decoding has zero-filled both portable tables.

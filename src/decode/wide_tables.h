@@ -2,21 +2,22 @@
 // symbol (or match length, or distance base) and its length together, so that one
 // lookup decodes a code and tells how many bits to take off.
 //
-// Entries: bits 0-4 the bits a code takes (bits 5-7 are 0), bits 16-31 its value.
-// Main entries flag literals (the value is the byte) apart from matches (the value
-// is the length); distance entries hold the value's base, their bit count includes
-// the extra bits, and bits 8-12 say how many of those there are. A
-// subtable's entry in the primary table has the subtable flag, the subtable's
-// offset as its value and its index bits in bits 8-12; the subtable's own entries
-// hold the whole code length.
+// Entries: bits 0-4 the bits a code takes (bit 5 is 0: a shift by the entry's low six
+// bits takes the code off), bits 16-31 its value. Main entries of matches have the
+// match flag and the length as value; those of literals the byte in bits 8-15 and
+// 1, the bytes they write, as value. Distance entries hold the value's base plus
+// one, their bit count includes the extra bits, and bits 8-12 say how many of
+// those there are. A subtable's entry in the primary table has the subtable flag,
+// the subtable's offset as its value and its index bits in bits 8-12; the
+// subtable's own entries hold the whole code length.
 #pragma once
 #include <stdint.h>
 
 #include "decode/code_reading.h"
 #include "decode/lz_format.h"
 
-constexpr uint32_t literal_flag = 0x4000;
-constexpr uint32_t subtable_flag = 0x8000;
+constexpr uint32_t match_flag = 0x40;
+constexpr uint32_t subtable_flag = 0x80;
 constexpr uint32_t main_bits = 11;
 constexpr uint32_t distance_bits = 8;
 constexpr uint32_t length_code_bits = 7;
@@ -31,11 +32,14 @@ extern uint32_t length_code_entries[table_room(length_code_bits, length_code_sym
 
 inline uint32_t code_bits(uint32_t entry) { return entry & 0x1F; }
 inline uint32_t entry_value(uint32_t entry) { return entry >> 16; }
-// A distance value from its entry and the bit buffer as it was before the code.
-inline uint32_t distance_of(uint32_t entry, uint64_t before)
+inline uint32_t literal_of(uint32_t entry) { return (entry >> 8) & 0xFF; }
+// How far back a match's source is (the distance value plus one), from its entry and
+// the bit buffer as it was before the code: the code and its extra bits are the
+// buffer's top bits, the extra bits their low end.
+inline uint32_t distance_back(uint32_t entry, uint64_t before)
 {
     uint32_t extra = (entry >> 8) & 0x1F;
-    uint32_t bits = (uint32_t)((before >> 1) >> (63 - code_bits(entry)));  // code and extra bits
+    uint32_t bits = (uint32_t)(before >> ((64 - entry) & 63));  // no bits at all: the mask below gives 0
     return entry_value(entry) + (bits & ((1u << extra) - 1));
 }
 
@@ -43,16 +47,16 @@ inline uint32_t distance_of(uint32_t entry, uint64_t before)
 struct MainLeaf {
     uint32_t operator()(uint16_t s, uint32_t length) const
     {
-        return s < literal_symbols ? (uint32_t)s << 16 | literal_flag | length
-                                   : (uint32_t)(s - match_length_bias) << 16 | length;
+        return s < literal_symbols ? 1u << 16 | (uint32_t)s << 8 | length
+                                   : (uint32_t)(s - match_length_bias) << 16 | match_flag | length;
     }
 };
 struct DistanceLeaf {
     uint32_t operator()(uint16_t code, uint32_t length) const
     {
         uint32_t extra = code == 0 ? 0 : code - 1u;
-        uint32_t base = code == 0 ? 0 : 1u << extra;
-        return base << 16 | extra << 8 | (length + extra);
+        uint32_t back = (code == 0 ? 0 : 1u << extra) + 1;
+        return back << 16 | extra << 8 | (length + extra);
     }
 };
 struct PlainLeaf {
@@ -83,5 +87,8 @@ enum TableMode : uint8_t { wide_table, portable_table };
 bool take_length_code(LengthList list, uint16_t only, TableMode &mode);
 bool take_main_code(LengthList list, uint16_t only, TableMode &mode);
 bool take_distance_code(LengthList list, uint16_t only, TableMode &mode);
+// The share of the main code's space (of 65536) that its literals take, once its
+// lengths are read into symbol_lengths (list, or the one symbol only).
+uint32_t literal_share(LengthList list, uint16_t only);
 // At the start of a member: the portable tables are as begin_lz_decoding left them.
 void reset_pending_tables();

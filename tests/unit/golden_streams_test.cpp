@@ -23,7 +23,9 @@ const Loop loops[] = {{"reference", decode_lz_reference},
                       {"portable", decode_lz_portable},
                       {"quick", decode_lz_quick, true},
                       {"wide", decode_lz_wide},
-                      {"wide_plain", decode_lz_wide_plain}};
+                      {"wide_plain", decode_lz_wide_plain},
+                      {"wide_literal_runs", decode_lz_wide_literal_runs},
+                      {"wide_mixed", decode_lz_wide_mixed}};
 
 const std::vector<golden::GoldenStream> &streams()
 {

@@ -24,8 +24,9 @@ void expect_same(const Bytes &data, DecodeSetup setup, const std::string &what)
 {
     setup.symbol_loop = decode_lz_reference;
     DecodeRun reference = harness::decode_bytes(data, setup);
-    // The portable loop, the wide loop as this processor runs it, its plain form, and
-    // the full program's DOS loop on a stream (its own path).
+    // The portable loop, the wide loop as this processor runs it, its plain form, each
+    // of its fast loops for every block, and the full program's DOS loop on a stream
+    // (its own path).
     const struct {
         bool (*loop)();
         const char *name;
@@ -33,6 +34,8 @@ void expect_same(const Bytes &data, DecodeSetup setup, const std::string &what)
     } loops[] = {{decode_lz_portable, " (portable)", false},
                  {decode_lz_wide, "", false},
                  {decode_lz_wide_plain, " (plain)", false},
+                 {decode_lz_wide_literal_runs, " (literal runs)", false},
+                 {decode_lz_wide_mixed, " (mixed)", false},
                  {decode_lz_quick, " (quick)", true}};
     bool from_file = setup.from_file;
     for (const auto &loop : loops) {
