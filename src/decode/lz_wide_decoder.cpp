@@ -175,7 +175,7 @@ __attribute__((always_inline)) inline void literal_run_symbols(FastState &state,
 // A literal is copied as a match is, from its own value in this table: the bytes
 // after it that the copy writes are overwritten by the next symbols.
 struct ByteValues {
-    uint8_t bytes[256 + 32];
+    uint8_t bytes[256 + 64];
     constexpr ByteValues() : bytes()
     {
         for (uint32_t i = 0; i < 256; ++i)
@@ -224,17 +224,23 @@ __attribute__((always_inline)) inline void mixed_symbols(FastState &state, uint8
             // Each block read lies wholly behind the bytes being written.
             uint8_t *to = at;
             uint8_t block[16];
-            memcpy(block, from, 16);
-            memcpy(to, block, 16);
-            memcpy(block, from + 16, 16);
-            memcpy(to + 16, block, 16);
-            while (__builtin_expect(to + 32 < at + length, 0)) {
-                to += 32;
-                from += 32;
-                memcpy(block, from, 16);
-                memcpy(to, block, 16);
-                memcpy(block, from + 16, 16);
-                memcpy(to + 16, block, 16);
+            for (int i = 0; i < 2; ++i) {
+                memcpy(block, from + 16 * i, 16);
+                memcpy(to + 16 * i, block, 16);
+            }
+            if (__builtin_expect(length > 32, 0)) {
+                for (int i = 2; i < 4; ++i) {
+                    memcpy(block, from + 16 * i, 16);
+                    memcpy(to + 16 * i, block, 16);
+                }
+            }
+            while (__builtin_expect(to + 64 < at + length, 0)) {
+                to += 64;
+                from += 64;
+                for (int i = 0; i < 4; ++i) {
+                    memcpy(block, from + 16 * i, 16);
+                    memcpy(to + 16 * i, block, 16);
+                }
             }
         }
         at += length;
@@ -294,6 +300,64 @@ FastLoops fast_loops_here()
 // this share of the code space (of 65536), about their share of its symbols.
 constexpr uint32_t mostly_literals = 39322;  // 0.6
 
+// read_symbol_length_list with the code-length code in its wide table, whose
+// entries give the run a code stands for (its extra bits counted in). A run is
+// written 32 bytes at a time, into room past the list, and the list copied after.
+LengthList read_main_lengths(LocalWideBits &in, uint16_t &only)
+{
+    uint16_t n = in.take(9);
+    if (n == 0) {
+        only = in.take(9);
+        if (only >= main_symbols)
+            return LengthList::bad;
+        memset(symbol_lengths, 0, main_symbols);
+        return LengthList::single;
+    }
+    if (n > main_symbols)
+        return LengthList::bad;
+    alignas(16) uint8_t lengths[main_symbols + 32];
+    // The reader in locals: the stores of the lengths could otherwise be its own.
+    uint64_t buffer = in.buffer;
+    uint32_t count = in.count;
+    const uint8_t *next = in.next;
+    auto put_back = [&] {
+        in.buffer = buffer;
+        in.count = count;
+        in.next = next;
+    };
+    uint32_t i = 0;
+    while (i < n) {
+        // A code and its extra bits take at most 25.
+        if (in.end - next >= 8) {
+            refill_from(buffer, count, next);
+        } else {
+            put_back();
+            in.refill();
+            buffer = in.buffer;
+            count = in.count;
+            next = in.next;
+        }
+        uint32_t entry = look_up<length_code_bits>(length_code_entries, buffer);
+        uint32_t run = (entry >> 24) + extra_bits_of(entry, buffer);
+        buffer <<= code_bits(entry);
+        count -= code_bits(entry);
+        if (run > main_symbols - i) {
+            put_back();
+            return LengthList::bad;
+        }
+        uint8_t length = (uint8_t)entry_value(entry);
+        uint8_t *to = lengths + i;
+        memset(to, length, 32);
+        for (uint32_t k = 32; k < run; k += 32)
+            memset(to + k, 0, 32);  // only zeros come in runs this long
+        i += run;
+    }
+    put_back();
+    memcpy(symbol_lengths, lengths, i);
+    memset(symbol_lengths + i, 0, main_symbols - i);
+    return LengthList::lengths;
+}
+
 struct Decoder {
     FastLoops loops;
     FastLoop block_loop;  // the fast loop for the block
@@ -344,19 +408,18 @@ struct Decoder {
         LengthList list = read_small_length_list(in, length_code_symbols, 5, 3, only);
         if (list == LengthList::bad || !take_length_code(list, only, length_code_mode))
             return false;
-        auto next_code = [&]() -> uint16_t {
-            if (length_code_mode == portable_table)
+        if (length_code_mode == wide_table) {
+            list = read_main_lengths(in, only);
+        } else {
+            auto next_code = [&] {
                 return decode_symbol(in, small_table, small_table_bits, small_lengths, length_code_symbols);
-            if (in.count < longest_code)
-                in.refill();
-            uint32_t entry = look_up<length_code_bits>(length_code_entries, in.buffer);
-            in.drop(code_bits(entry));
-            return (uint16_t)entry_value(entry);
-        };
-        list = read_symbol_length_list(in, next_code, only);
-        if (list == LengthList::bad || !take_main_code(list, only, main_mode))
+            };
+            list = read_symbol_length_list(in, next_code, only);
+        }
+        uint32_t literal_space;
+        if (list == LengthList::bad || !take_main_code(list, only, main_mode, literal_space))
             return false;
-        block_loop = literal_share(list, only) >= mostly_literals ? loops.literal_runs : loops.mixed;
+        block_loop = literal_space >= mostly_literals ? loops.literal_runs : loops.mixed;
         list = read_small_length_list(in, distance_symbols, 5, no_special_index, only);
         return list != LengthList::bad && take_distance_code(list, only, distance_mode);
     }

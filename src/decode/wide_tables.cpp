@@ -13,18 +13,23 @@ alignas(64) uint32_t length_code_entries[table_room(length_code_bits, length_cod
 namespace {
 
 // How many codes of each length a length list has, the symbols that have one, and
-// whether the codes fill the code space exactly (a complete code).
+// whether the codes fill the code space exactly (a complete code). Symbols below
+// literal_symbols (all of a small code's) are counted apart too.
 struct CodeShape {
     uint16_t count[longest_code + 1];
-    uint16_t used;                   // symbols with a length
-    uint16_t symbols[main_symbols];  // those symbols, ascending
+    uint16_t low_count[longest_code + 1];  // of the symbols below literal_symbols
+    uint16_t used;                         // symbols with a length
+    uint16_t used_low;                     // of them below literal_symbols
+    uint16_t symbols[main_symbols];        // those symbols, ascending
+    uint32_t low_space;                    // the code space (of 65536) the low ones take
     bool complete;
 };
 
 void shape_of(const uint8_t *lengths, uint16_t symbol_count, CodeShape &shape)
 {
     // Unused symbols come in runs: eight lengths of 0 at a time are passed over.
-    // Four counters per length keep the increments of equal lengths apart.
+    // Two counters per length, for each side of literal_symbols, keep the
+    // increments of equal lengths apart.
     uint16_t counts[4][longest_code + 1] = {};
     uint16_t used = 0;
     uint16_t s = 0;
@@ -34,23 +39,32 @@ void shape_of(const uint8_t *lengths, uint16_t symbol_count, CodeShape &shape)
         used = (uint16_t)(used + (length != 0));
         ++counts[lane][length];
     };
+    static_assert(literal_symbols % 8 == 0, "the groups of eight meet at literal_symbols");
     for (; s + 8u <= symbol_count; s = (uint16_t)(s + 8)) {
+        if (s == literal_symbols)
+            shape.used_low = used;
         uint64_t eight;
         memcpy(&eight, lengths + s, 8);
         if (eight == 0)
             continue;
+        uint32_t high = s < literal_symbols ? 0 : 2;
         for (uint16_t j = 0; j < 8; ++j)
-            take((uint16_t)(s + j), j & 3);
+            take((uint16_t)(s + j), high + (j & 1));
     }
     for (; s < symbol_count; ++s)
-        take(s, 0);
+        take(s, s < literal_symbols ? 0 : 2);
     shape.used = used;
-    uint32_t sum = 0;
+    if (symbol_count <= literal_symbols)
+        shape.used_low = used;
+    uint32_t sum = 0, low_sum = 0;
     for (uint32_t l = 1; l <= longest_code; ++l) {
-        shape.count[l] = (uint16_t)(counts[0][l] + counts[1][l] + counts[2][l] + counts[3][l]);
+        shape.low_count[l] = (uint16_t)(counts[0][l] + counts[1][l]);
+        shape.count[l] = (uint16_t)(shape.low_count[l] + counts[2][l] + counts[3][l]);
         sum += (uint32_t)shape.count[l] << (longest_code - l);
+        low_sum += (uint32_t)shape.low_count[l] << (longest_code - l);
     }
-    shape.count[0] = 0;
+    shape.count[0] = shape.low_count[0] = 0;
+    shape.low_space = low_sum;
     shape.complete = sum == 1u << longest_code;
 }
 
@@ -77,12 +91,25 @@ void build_wide_table(const uint8_t *lengths, const CodeShape &shape, uint32_t p
     for (uint32_t l = 1; l <= longest_code; ++l)
         first[l + 1] = (uint16_t)(first[l] + shape.count[l]);
     uint16_t used = first[longest_code + 1];
-    uint16_t place[longest_code + 1];
-    memcpy(place, first, sizeof place);
-    for (uint16_t k = 0; k < shape.used; ++k) {
-        uint16_t s = shape.symbols[k];
-        order[place[lengths[s]]++] = s;
+    // The symbols on either side of literal_symbols go in turn, so that the places
+    // of equal lengths are two chains rather than one.
+    uint16_t low_place[longest_code + 1], high_place[longest_code + 1];
+    for (uint32_t l = 1; l <= longest_code; ++l) {
+        low_place[l] = first[l];
+        high_place[l] = (uint16_t)(first[l] + shape.low_count[l]);
     }
+    const uint16_t *low = shape.symbols, *high = shape.symbols + shape.used_low;
+    uint16_t low_n = shape.used_low, high_n = (uint16_t)(shape.used - shape.used_low);
+    uint16_t k = 0;
+    for (; k < low_n && k < high_n; ++k) {
+        uint16_t a = low[k], b = high[k];
+        order[low_place[lengths[a]]++] = a;
+        order[high_place[lengths[b]]++] = b;
+    }
+    for (; k < low_n; ++k)
+        order[low_place[lengths[low[k]]]++] = low[k];
+    for (; k < high_n; ++k)
+        order[high_place[lengths[high[k]]]++] = high[k];
 
     // Codes up to the primary width: runs of equal entries, in index order.
     uint32_t index = 0;
@@ -178,10 +205,13 @@ void build_pending(PendingTable &pending, FarPtr table, uint16_t table_bits, uin
 // scratch).
 template <uint32_t Primary, class Leaf>
 bool take_code(LengthList list, uint16_t only, const uint8_t *lengths, uint16_t symbol_count, PendingTable &pending,
-               FarPtr table, uint16_t table_bits, uint16_t table_size, uint32_t *entries, Leaf leaf, TableMode &mode)
+               FarPtr table, uint16_t table_bits, uint16_t table_size, uint32_t *entries, Leaf leaf, TableMode &mode,
+               uint32_t &low_space)
 {
     mode = wide_table;
+    low_space = 0;
     if (list == LengthList::single) {
+        low_space = only < literal_symbols ? 1u << longest_code : 0;
         pending.state = PendingTable::from_single;
         pending.only = only;
         fill_entries(entries, leaf(only, 0), 1u << Primary);
@@ -190,6 +220,7 @@ bool take_code(LengthList list, uint16_t only, const uint8_t *lengths, uint16_t 
     CodeShape shape;
     shape_of(lengths, symbol_count, shape);
     if (shape.complete) {
+        low_space = shape.low_space;
         bool deep = false;
         for (uint16_t l = (uint16_t)(table_bits + 1); l <= longest_code; ++l)
             deep = deep || shape.count[l] != 0;
@@ -210,30 +241,23 @@ bool take_code(LengthList list, uint16_t only, const uint8_t *lengths, uint16_t 
 
 bool take_length_code(LengthList list, uint16_t only, TableMode &mode)
 {
+    uint32_t unused;
     return take_code<length_code_bits>(list, only, small_lengths, length_code_symbols, pending_small, small_table,
-                                       small_table_bits, small_table_size, length_code_entries, PlainLeaf{}, mode);
+                                       small_table_bits, small_table_size, length_code_entries, LengthCodeLeaf{}, mode,
+                                       unused);
 }
 
-bool take_main_code(LengthList list, uint16_t only, TableMode &mode)
+bool take_main_code(LengthList list, uint16_t only, TableMode &mode, uint32_t &literal_space)
 {
     return take_code<main_bits>(list, only, symbol_lengths, main_symbols, pending_main, symbol_table, main_table_bits,
-                                main_table_size, main_entries, MainLeaf{}, mode);
+                                main_table_size, main_entries, MainLeaf{}, mode, literal_space);
 }
 
 bool take_distance_code(LengthList list, uint16_t only, TableMode &mode)
 {
+    uint32_t unused;
     return take_code<distance_bits>(list, only, small_lengths, distance_symbols, pending_small, small_table,
-                                    small_table_bits, small_table_size, distance_entries, DistanceLeaf{}, mode);
-}
-
-uint32_t literal_share(LengthList list, uint16_t only)
-{
-    if (list == LengthList::single)
-        return only < literal_symbols ? 65536u : 0;
-    uint32_t share = 0;
-    for (uint16_t s = 0; s < literal_symbols; ++s)
-        share += (65536u >> symbol_lengths[s]) & -(uint32_t)(symbol_lengths[s] != 0);
-    return share;
+                                    small_table_bits, small_table_size, distance_entries, DistanceLeaf{}, mode, unused);
 }
 
 void reset_pending_tables()

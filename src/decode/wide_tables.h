@@ -33,14 +33,19 @@ extern uint32_t length_code_entries[table_room(length_code_bits, length_code_sym
 inline uint32_t code_bits(uint32_t entry) { return entry & 0x1F; }
 inline uint32_t entry_value(uint32_t entry) { return entry >> 16; }
 inline uint32_t literal_of(uint32_t entry) { return (entry >> 8) & 0xFF; }
-// How far back a match's source is (the distance value plus one), from its entry and
-// the bit buffer as it was before the code: the code and its extra bits are the
-// buffer's top bits, the extra bits their low end.
-inline uint32_t distance_back(uint32_t entry, uint64_t before)
+// The value of an entry's extra bits, from the bit buffer as it was before the
+// code: the code and its extra bits are the buffer's top bits, the extra bits their
+// low end.
+inline uint32_t extra_bits_of(uint32_t entry, uint64_t before)
 {
     uint32_t extra = (entry >> 8) & 0x1F;
     uint32_t bits = (uint32_t)(before >> ((64 - entry) & 63));  // no bits at all: the mask below gives 0
-    return entry_value(entry) + (bits & ((1u << extra) - 1));
+    return bits & ((1u << extra) - 1);
+}
+// How far back a match's source is: the distance value plus one.
+inline uint32_t distance_back(uint32_t entry, uint64_t before)
+{
+    return entry_value(entry) + extra_bits_of(entry, before);
 }
 
 // The entries of the three codes, from symbol and code length.
@@ -59,8 +64,16 @@ struct DistanceLeaf {
         return back << 16 | extra << 8 | (length + extra);
     }
 };
-struct PlainLeaf {
-    uint32_t operator()(uint16_t s, uint32_t length) const { return (uint32_t)s << 16 | length; }
+// The code-length code's: the length its run writes as value (0 for zeros), the
+// run's least count in bits 24-31 and its extra bits as a distance's.
+struct LengthCodeLeaf {
+    uint32_t operator()(uint16_t code, uint32_t length) const
+    {
+        uint32_t extra = code == 1 ? 4 : code == 2 ? 9 : 0;
+        uint32_t run = code == 1 ? 3 : code == 2 ? 20 : 1;
+        uint32_t value = code > 2 ? code - 2u : 0;
+        return run << 24 | value << 16 | extra << 8 | (length + extra);
+    }
 };
 
 // The entry for the next code of a table, from the top of the bit buffer (at least
@@ -85,10 +98,9 @@ enum TableMode : uint8_t { wide_table, portable_table };
 // complete or a single symbol, the portable table built as the portable loop builds
 // it otherwise. False for a bad table.
 bool take_length_code(LengthList list, uint16_t only, TableMode &mode);
-bool take_main_code(LengthList list, uint16_t only, TableMode &mode);
+// The main code's also gives the code space (of 65536) its literals take, about
+// their share of the block's symbols (0 for a damaged code).
+bool take_main_code(LengthList list, uint16_t only, TableMode &mode, uint32_t &literal_space);
 bool take_distance_code(LengthList list, uint16_t only, TableMode &mode);
-// The share of the main code's space (of 65536) that its literals take, once its
-// lengths are read into symbol_lengths (list, or the one symbol only).
-uint32_t literal_share(LengthList list, uint16_t only);
 // At the start of a member: the portable tables are as begin_lz_decoding left them.
 void reset_pending_tables();
