@@ -262,7 +262,7 @@ FOR_512 uint32_t fold_short(uint32_t value, const uint8_t *p, uint32_t count)
 FOR_512 uint32_t fold_long(uint32_t value, const uint8_t *p, uint32_t count)
 {
     const uint8_t *end = p + count;
-    const uint32_t registers = (count + 63) / 64, zeros = (0u - count) & 63;
+    const uint32_t zeros = (0u - count) & 63;
     // The first 64 bytes with the starting value added, turned by the zeros: the
     // first register takes the bytes that fit after the zeros, and the rest open the
     // second register (the starting value's own bytes among them when fewer than four
@@ -271,8 +271,9 @@ FOR_512 uint32_t fold_long(uint32_t value, const uint8_t *p, uint32_t count)
     const __m512i head = turned(_mm512_xor_si512(load_512(p), start), zeros);
     const __m512i first = _mm512_maskz_mov_epi8(~0ull << zeros, head);
     const __mmask64 carried = (1ull << zeros) - 1;
-    if (registers <= 4) {
+    if (count <= 256) {
         // The second register and those after it end where the input ends.
+        const uint32_t registers = (count + 63) / 64;
         __m512i second = _mm512_mask_mov_epi8(load_512(end - 64 * (registers - 1)), carried, head);
         __m512i sum = add_moved_to_end(_mm512_setzero_si512(), first, registers - 1);
         sum = add_moved_to_end(sum, second, registers - 2);
