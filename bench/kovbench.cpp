@@ -532,7 +532,11 @@ bool crc_figures(const Corpus &corpus, bool sweep)
         record(std::string("crc_") + size.name + "_ratio_min", c.ratio_min, "%.3f");
         record(std::string("crc_") + size.name + "_ratio_median", c.ratio_median, "%.3f");
     }
-    Comparison whole = compare_crc(every_file, 1);
+    // Every file in turn, the corpus over again until some 100 MB have gone through (one
+    // pass takes under a millisecond, too short a time to take alone on a shared machine).
+    int corpus_rounds = int(std::max<uint64_t>(1, (100u << 20) / std::max<uint64_t>(1, corpus.bytes)));
+    Comparison whole = compare_crc(every_file, corpus_rounds);
+    uint64_t corpus_total = corpus.bytes * uint64_t(corpus_rounds);
     double zlib_crc_seconds = seconds([&] {
         uint32_t sum = 0;
         for (const Bytes &f : corpus.files)
@@ -540,11 +544,11 @@ bool crc_figures(const Corpus &corpus, bool sweep)
         crc_sink = sum;
     });
     std::printf("  %-16s ours %8.0f  libdeflate %8.0f  ratio min %.2f, median %.2f  (each file one buffer)\n",
-                "whole corpus", mb_per_s(corpus.bytes, whole.ours_seconds), mb_per_s(corpus.bytes, whole.theirs_seconds),
+                "whole corpus", mb_per_s(corpus_total, whole.ours_seconds), mb_per_s(corpus_total, whole.theirs_seconds),
                 whole.ratio_min, whole.ratio_median);
     std::printf("  %-16s zlib %8.0f\n", "whole corpus", mb_per_s(corpus.bytes, zlib_crc_seconds));
-    record("crc_ours_mbps", mb_per_s(corpus.bytes, whole.ours_seconds), "%.0f");
-    record("crc_libdeflate_mbps", mb_per_s(corpus.bytes, whole.theirs_seconds), "%.0f");
+    record("crc_ours_mbps", mb_per_s(corpus_total, whole.ours_seconds), "%.0f");
+    record("crc_libdeflate_mbps", mb_per_s(corpus_total, whole.theirs_seconds), "%.0f");
     record("crc_corpus_ratio_min", whole.ratio_min, "%.3f");
     record("crc_corpus_ratio_median", whole.ratio_median, "%.3f");
     record("crc_zlib_mbps", mb_per_s(corpus.bytes, zlib_crc_seconds), "%.0f");
