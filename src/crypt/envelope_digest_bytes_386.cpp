@@ -1,4 +1,4 @@
-// envelope_digest_bytes_386.cpp -- DOS: the digest's byte loop in the 386's 32-bit
+// envelope_digest_bytes_386.cpp -- DOS, KOVSFX: the digest's byte loop in the 386's 32-bit
 // registers.
 //
 // The chain is serial and the emulated or real 386 pays for every instruction, so

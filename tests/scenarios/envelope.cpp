@@ -41,6 +41,16 @@ std::vector<Scenario> make()
                               signature_line(seventy_six),
                     .exact_tree = true,
                     .seal_text = seventy_six});
+    // The file reaches the digest in runs of the stream's buffer (-&b sets its size):
+    // single bytes, and runs of four whole bytes and of every remainder beside them.
+    for (int size : {1, 4, 5, 6, 7, 4099})
+        list.push_back({.name = "sealed_envelope_verifies_in_runs_of_" + std::to_string(size),
+                        .archive = archive,
+                        .args = {"-t", "-&b" + std::to_string(size)},
+                        .output = standard_processing() + verifying + "Valid envelope!\n" + tested_members() +
+                                  signature_line("KOV test team"),
+                        .exact_tree = true,
+                        .seal_text = "KOV test team"});
 
     // One changed byte anywhere before or in the envelope: a 5-second pause, then the end.
     // Byte 10 of the stub is padding of the ELF identification and the low byte of
