@@ -6,8 +6,8 @@
 #   make demo    install what is missing, pack a sample into self-extractors and run them
 #   make size    code, data, bss, stack and heap figures of the DOS programs
 #   make bench   benchmarks (figures only)
-#   make fuzz    fuzz the decoder, the header reader, the built-in command line and
-#                list files, each for a bounded time
+#   make fuzz    fuzz the decoder, the header reader, the built-in command line,
+#                list files, the CRC-32 and the envelope digest, each for a bounded time
 #   make install build what it installs (not the tests), then install kovpack, the
 #                stubs, the manual page and the documents under PREFIX (default
 #                /usr/local), below DESTDIR if given
@@ -98,6 +98,7 @@ fuzz:
 	@$(FUZZ_DIR)/fuzz/fuzz_command_line -max_total_time=$(FUZZ_SECONDS) -max_len=2100 -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus/command_line
 	@$(FUZZ_DIR)/fuzz/fuzz_list_file -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus/list_file
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_crc32 && mkdir -p $(FUZZ_DIR)/corpus/crc32 && $(FUZZ_DIR)/fuzz/fuzz_crc32 -max_total_time=$(FUZZ_SECONDS) -max_len=20000 -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus/crc32
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_envelope_digest && mkdir -p $(FUZZ_DIR)/corpus/envelope_digest && $(FUZZ_DIR)/fuzz/fuzz_envelope_digest -max_total_time=$(FUZZ_SECONDS) -max_len=9000 -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus/envelope_digest
 
 clean:
 	rm -rf build
