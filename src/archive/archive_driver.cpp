@@ -26,6 +26,9 @@ namespace full {
 namespace {
 
 constexpr uint16_t default_archive_buffer = 8192;
+// The envelope check reads every byte before the envelope: a bigger buffer asks DOS
+// a quarter as often, where far memory allows it.
+constexpr uint16_t default_envelope_buffer = 32768;
 uint8_t host_count;  // entries of the host OS names table, counted per archive
 
 void reset_volume_state(ArchivePass &pass)
@@ -39,16 +42,29 @@ void reset_volume_state(ArchivePass &pass)
     header.first_header_size = fixed_header_size;
     host_count = host_os_count();
     run.archive_buffer_size = default_archive_buffer;
+    run.envelope_buffer_size = default_envelope_buffer;
     if (options.diagnostics && options.diagnostic_letters != nullptr) {
         for (const char *p = options.diagnostic_letters; *p != '\0'; ++p) {
             if (*p == 'b') {
                 uint32_t size = text_to_number(p + 1, nullptr);
                 if (size > 0 && size <= 0xFFF0u)
-                    run.archive_buffer_size = (uint16_t)size;
+                    run.archive_buffer_size = run.envelope_buffer_size = (uint16_t)size;
                 break;
             }
         }
     }
+}
+
+// The check through the envelope's buffer where it can have one, then the archive's again
+// (kept, should far memory not allow the smaller one back).
+bool envelope_verifies()
+{
+    bool widened = run.envelope_buffer_size != run.archive_buffer_size &&
+                   stream_set_buffer(archive_file, run.envelope_buffer_size);
+    bool valid = verify_envelope(archive_file, main_header.envelope_position, run.envelope_signature) == 0;
+    if (widened)
+        stream_set_buffer(archive_file, run.archive_buffer_size);
+    return valid;
 }
 
 void print_archive_dates()
@@ -208,8 +224,7 @@ void process_archive(ArchivePass &pass)
         exit_run(exit_stopped);
     if (!volumes.continuing && options.prompt_for_directory)
         ask_install_directory();
-    if (main_header.secured && !options.skip_security &&
-        verify_envelope(archive_file, main_header.envelope_position, run.envelope_signature) != 0) {
+    if (main_header.secured && !options.skip_security && !envelope_verifies()) {
         pause_seconds(5);
         fatal_error(Fatal::failure, "\n*** Damaged KOV-SECURED archive!");
     }

@@ -37,6 +37,7 @@ struct Run {
 
     // Settings of every archive file of the run.
     uint16_t archive_buffer_size;
+    uint16_t envelope_buffer_size;  // the envelope check's, while it reads the file once
     uint32_t cluster_size;        // allocation unit of the target drive (-d)
     char envelope_signature[80];  // the text of a valid envelope (envelope_valid: crypt/envelope.h)
 
