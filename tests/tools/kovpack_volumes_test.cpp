@@ -214,7 +214,7 @@ std::string words_and_noise(size_t size, unsigned seed)
 
 // The set as it was when each length the cut search tried was coded from the start of
 // its part, one after the other: a quicker search must find the same cuts. The set is
-// the same on one thread and on four.
+// the same on one thread and on four; a garbled one keeps its zeros at the end.
 TEST(KovpackVolumeBytes, SetStaysAsRecordedOnOneThreadOrFour)
 {
     fs::path folder = fs::path(E2E_WORK_DIR) / "kovpack_volume_bytes";
@@ -231,17 +231,28 @@ TEST(KovpackVolumeBytes, SetStaysAsRecordedOnOneThreadOrFour)
         uint32_t crc;
         bool operator==(const Volume &) const = default;
     };
-    const std::vector<Volume> recorded = {{"SET.K01", 409600, 0x5CD3C4D5},
-                                          {"SET.K02", 409600, 0x2D338E5E},
-                                          {"SET.K03", 112392, 0x80A2C417},
-                                          {"SET.KOV", 409600, 0xB43882EE}};
+    const std::vector<Volume> plain = {{"SET.K01", 409600, 0x5CD3C4D5},
+                                       {"SET.K02", 409600, 0x2D338E5E},
+                                       {"SET.K03", 112392, 0x80A2C417},
+                                       {"SET.KOV", 409600, 0xB43882EE}};
+    const std::vector<Volume> garbled = {{"SET.K01", 409600, 0x6936742F},
+                                         {"SET.K02", 409600, 0x2E321FCE},
+                                         {"SET.K03", 112414, 0xC5C4B524},
+                                         {"SET.KOV", 409600, 0x24F788F3}};
+    struct Run {
+        std::vector<std::string> options;
+        const std::vector<Volume> &recorded;
+    };
+    const Run runs[] = {{{"-j", "1"}, plain}, {{"-j", "4"}, plain}, {{"-j", "4", "-g", "secret"}, garbled}};
     setenv("SOURCE_DATE_EPOCH", "1700000000", 1);  // every stamp 2023-11-14 22:13:20 UTC
-    for (const char *threads : {"1", "4"}) {
+    for (const Run &run : runs) {
         fs::remove_all(folder / "SET");
         fs::create_directories(folder / "SET");
-        e2e::RunResult run = run_program(
-            KOVPACK, {"create", "-q", "-j", threads, "--volume-size", "400K", "SET/SET.KOV", "IN"}, folder.string(), "");
-        EXPECT_EQ(run.exit_code, 0) << run.error_output;
+        std::vector<std::string> args = {"create", "-q", "--volume-size", "400K"};
+        args.insert(args.end(), run.options.begin(), run.options.end());
+        args.insert(args.end(), {"SET/SET.KOV", "IN"});
+        e2e::RunResult made = run_program(KOVPACK, args, folder.string(), "");
+        EXPECT_EQ(made.exit_code, 0) << made.error_output;
         std::vector<Volume> volumes;
         std::vector<fs::path> files;
         for (const auto &entry : fs::directory_iterator(folder / "SET"))
@@ -252,7 +263,7 @@ TEST(KovpackVolumeBytes, SetStaysAsRecordedOnOneThreadOrFour)
             volumes.push_back(
                 {file.filename().string(), bytes.size(), kov::crc32_of(kov::Bytes(bytes.begin(), bytes.end()))});
         }
-        EXPECT_TRUE(volumes == recorded) << threads << " threads";
+        EXPECT_TRUE(volumes == run.recorded) << testing::PrintToString(run.options);
     }
     unsetenv("SOURCE_DATE_EPOCH");
 }
