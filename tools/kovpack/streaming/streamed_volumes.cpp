@@ -48,23 +48,15 @@ using SegmentsAhead = std::function<std::optional<ResumableBits>(uint64_t segmen
 class PartPlanner {
 public:
     // limit: the most data bytes the part may have; above it a size need not be exact.
-    // Without ahead, the planner compresses its first segments_wanted segments ahead
-    // on the pool itself.
     PartPlanner(InputSegments &input, uint64_t offset, uint64_t run, const CompressOptions *options,
-                ArchiveOutput &out, uint64_t data_at, uint64_t limit, SegmentPool &pool, SegmentsAhead ahead,
-                uint64_t segments_wanted = 0)
+                ArchiveOutput &out, uint64_t data_at, uint64_t limit, SegmentPool &pool, SegmentsAhead ahead)
         : input_(input), offset_(offset), run_(run), options_(options), out_(out), data_at_(data_at), limit_(limit),
-          pool_(pool), segments_ahead_(std::move(ahead)),
-          segments_wanted_(std::min<uint64_t>(segments_wanted, segment_count(run))), boundaries_(1)
+          pool_(pool), segments_ahead_(std::move(ahead)), boundaries_(1)
     {
         input_.start(offset_, run_);
-        if (options_)
-            hand_ahead(0);
     }
     ~PartPlanner()
     {
-        for (const std::shared_ptr<SegmentPool::Job> &job : own_ahead_)
-            pool_.cancel(job);
         for (const auto &[length, job] : ahead_)
             pool_.cancel(job);
     }
@@ -87,9 +79,9 @@ public:
     // compressed (the work prepare can do ahead).
     bool needs_tail(uint64_t length) const
     {
-        return options_ && length > limit_ && length % segment_bytes != 0 && length != measured_length_ &&
-               ahead_.count(length) == 0 && !(above_from_ != 0 && length / segment_bytes >= above_from_) &&
-               !known_above(length);
+        return options_ && length > limit_ && length % segment_bytes != 0 && length != measured_.length &&
+               length != fitting_.length && ahead_.count(length) == 0 &&
+               !(above_from_ != 0 && length / segment_bytes >= above_from_) && !known_above(length);
     }
 
     // Whether the part of length bytes is known to be above the limit without coding
@@ -187,12 +179,12 @@ public:
         if (unsigned held = unsigned(at.bits % 8))
             tail.put(at.partial >> (8 - held), held);
         if (length % segment_bytes != 0)
-            tail.append(measured_bits_);
+            tail.append(measured_.bits);
         std::vector<uint8_t> bytes = tail.finish();
         out_.write(bytes.data(), bytes.size());
         out_.truncate(data_at_ + *packed);
         // Every byte of the part went through measure: its CRC-32 is known.
-        crc = ~(length % segment_bytes != 0 ? measured_crc_ : at.crc);
+        crc = ~(length % segment_bytes != 0 ? measured_.crc : at.crc);
         return uint8_t(options_->method);
     }
 
@@ -208,37 +200,42 @@ private:
         uint64_t bits = at.bits;
         int64_t last_one = at.last_one;
         if (uint64_t rest = length % segment_bytes) {
-            if (measured_length_ != length) {
+            if (measured_.length != length && fitting_.length == length)
+                measured_ = fitting_;
+            if (measured_.length != length) {
                 size_t history = 0;
                 std::vector<uint8_t> window = tail_window(length, history);
                 auto made = ahead_.find(length);
                 std::shared_ptr<const ResumableBits> coding = coding_of(whole);
                 if (made != ahead_.end()) {
                     pool_.wait(*made->second);
-                    measured_bits_ = std::move(made->second->bits);
+                    measured_.bits = std::move(made->second->bits);
                     ahead_.erase(made);
                 } else if (length == run_) {
                     // The run's last, partial segment, coded whole: shorter parts end in it too.
                     std::optional<ResumableBits> segment = compressed_ahead(whole);
                     if (!segment)
                         segment = compress_resumable(window.data(), history, size_t(rest), *options_);
-                    measured_bits_ = segment->bits;
+                    measured_.bits = segment->bits;
                     codings_[whole] = std::make_shared<const ResumableBits>(std::move(*segment));
                 } else if (coding) {
-                    measured_bits_ = compress_prefix(*coding, window.data(), history, size_t(rest), *options_);
+                    measured_.bits = compress_prefix(*coding, window.data(), history, size_t(rest), *options_);
                 } else {
-                    measured_bits_ = compress_window(window.data(), history, size_t(rest), *options_);
+                    measured_.bits = compress_window(window.data(), history, size_t(rest), *options_);
                 }
-                measured_crc_ = crc32_of(window.data() + history, size_t(rest), at.crc);
-                measured_length_ = length;
+                measured_.crc = crc32_of(window.data() + history, size_t(rest), at.crc);
+                measured_.length = length;
             }
-            int64_t in_tail = last_set_bit(measured_bits_.bytes.data(), measured_bits_.bytes.size(), bits);
+            int64_t in_tail = last_set_bit(measured_.bits.bytes.data(), measured_.bits.bytes.size(), bits);
             if (in_tail >= 0)
                 last_one = in_tail;
-            bits += measured_bits_.bits;
+            bits += measured_.bits.bits;
         }
         uint64_t packed = options_->trim_trailing_zeros ? uint64_t(last_one + 1 + 7) / 8 : (bits + 7) / 8;
         note_size(length, packed);
+        // The part the search settles on is the last that fit: written, it needs no coding again.
+        if (length % segment_bytes != 0 && packed <= limit_)
+            fitting_ = measured_;
         return packed >= length ? length : packed;
     }
 
@@ -250,38 +247,11 @@ private:
             side = {length, packed};
     }
 
-    // Hands the segments from segment on to the pool, within segments_wanted_ and a job
-    // a thread; drops those before it.
-    void hand_ahead(uint64_t segment)
-    {
-        for (uint64_t first = own_next_ - own_ahead_.size(); first < segment && !own_ahead_.empty(); ++first) {
-            pool_.cancel(own_ahead_.front());
-            own_ahead_.pop_front();
-        }
-        own_next_ = std::max(own_next_, segment);
-        while (own_next_ < segments_wanted_ && own_next_ < segment + pool_.threads()) {
-            uint64_t begin = own_next_ * segment_bytes;
-            size_t history = size_t(std::min<uint64_t>(begin, lz::window_size));
-            std::vector<uint8_t> window(history + size_t(std::min<uint64_t>(segment_bytes, run_ - begin)));
-            input_.read_at(offset_ + begin - history, window.data(), window.size());
-            own_ahead_.push_back(pool_.submit(std::move(window), history, *options_, true, {true, nullptr}));
-            ++own_next_;
-        }
-    }
-
     // The bits of segment (the part's last one may be partial) when they were
     // compressed ahead.
     std::optional<ResumableBits> compressed_ahead(uint64_t segment)
     {
-        if (segments_ahead_)
-            return segments_ahead_(segment);
-        hand_ahead(segment);
-        if (own_ahead_.empty() || own_next_ - own_ahead_.size() != segment)
-            return std::nullopt;
-        std::shared_ptr<SegmentPool::Job> job = std::move(own_ahead_.front());
-        own_ahead_.pop_front();
-        pool_.wait(*job);
-        return ResumableBits{std::move(job->bits), std::move(job->checkpoints)};
+        return segments_ahead_ ? segments_ahead_(segment) : std::nullopt;
     }
 
     // The coding of segment as a whole, when it was coded.
@@ -362,14 +332,17 @@ private:
     uint64_t limit_;
     SegmentPool &pool_;
     SegmentsAhead segments_ahead_;
-    uint64_t segments_wanted_;
-    std::deque<std::shared_ptr<SegmentPool::Job>> own_ahead_;  // of the segments before own_next_
-    uint64_t own_next_ = 0;
     std::vector<Boundary> boundaries_;
     uint64_t above_from_ = 0;  // whole segments from which every part is above the limit (0: none known)
-    lz::BitString measured_bits_;
-    uint32_t measured_crc_ = 0;  // CRC-32 register of the content up to measured_length_
-    uint64_t measured_length_ = 0;
+    // The last partial segment of a part of length bytes as coded, with the CRC-32
+    // register of the part's content (0 length: none).
+    struct Tail {
+        uint64_t length = 0;
+        lz::BitString bits;
+        uint32_t crc = 0;
+    };
+    Tail measured_;  // of the length measured last
+    Tail fitting_;   // of the last one measured that fit
     std::map<uint64_t, std::shared_ptr<SegmentPool::Job>> ahead_;  // last partial segments handed in by prepare
     // Segments coded whole, by index: the parts that end in them are coded from there.
     std::map<uint64_t, std::shared_ptr<const ResumableBits>> codings_;
@@ -410,6 +383,69 @@ std::vector<uint64_t> probable_probes(const PartPlanner &planner, uint64_t low, 
     return probes;
 }
 
+// The segments of a part's run, from its start, handed to the pool as soon as the
+// part's offset is known, with their checkpoints: a job a thread, the first wanted
+// ones at once.
+class PartAhead {
+public:
+    PartAhead(InputSegments &input, uint64_t offset, uint64_t run, const CompressOptions &options, SegmentPool &pool,
+              uint64_t wanted)
+        : input_(input), offset_(offset), run_(run), options_(options), pool_(pool), wanted_(wanted)
+    {
+        hand_in(0);
+    }
+    ~PartAhead()
+    {
+        for (const std::shared_ptr<SegmentPool::Job> &job : jobs_)
+            pool_.cancel(job);
+    }
+    PartAhead(const PartAhead &) = delete;
+    PartAhead &operator=(const PartAhead &) = delete;
+
+    bool is_for(uint64_t offset) const { return offset == offset_; }
+
+    // The bits of segment of the part (its last one may be partial).
+    std::optional<ResumableBits> take(uint64_t segment)
+    {
+        hand_in(segment);
+        if (jobs_.empty() || next_ - jobs_.size() != segment)
+            return std::nullopt;
+        std::shared_ptr<SegmentPool::Job> job = std::move(jobs_.front());
+        jobs_.pop_front();
+        pool_.wait(*job);
+        return ResumableBits{std::move(job->bits), std::move(job->checkpoints)};
+    }
+
+private:
+    // Hands in the segments from segment on (the wanted ones, or the one asked for);
+    // drops those before it.
+    void hand_in(uint64_t segment)
+    {
+        for (uint64_t first = next_ - jobs_.size(); first < segment && !jobs_.empty(); ++first) {
+            pool_.cancel(jobs_.front());
+            jobs_.pop_front();
+        }
+        next_ = std::max(next_, segment);
+        uint64_t end = std::min({segment_count(run_), std::max(wanted_, segment + 1), segment + pool_.threads()});
+        for (; next_ < end; ++next_) {
+            uint64_t begin = next_ * segment_bytes;
+            size_t history = size_t(std::min<uint64_t>(begin, lz::window_size));
+            std::vector<uint8_t> window(history + size_t(std::min<uint64_t>(segment_bytes, run_ - begin)));
+            input_.read_at(offset_ + begin - history, window.data(), window.size());
+            jobs_.push_back(pool_.submit(std::move(window), history, options_, true, {true, nullptr}));
+        }
+    }
+
+    InputSegments &input_;
+    uint64_t offset_;
+    uint64_t run_;
+    const CompressOptions &options_;
+    SegmentPool &pool_;
+    uint64_t wanted_;
+    std::deque<std::shared_ptr<SegmentPool::Job>> jobs_;  // of the segments before next_
+    uint64_t next_ = 0;
+};
+
 class VolumeSet {
 public:
     VolumeSet(const MainHeaderSpec &main, const VolumeLayout &layout, const VolumeSettings &settings,
@@ -427,6 +463,12 @@ public:
         return taken >= layout_.volume_size ? 0 : layout_.volume_size - taken;
     }
     bool empty() const { return body() == 0; }
+    // The room of a volume after this one, before anything is added to it.
+    uint64_t room_after() const
+    {
+        uint64_t taken = main_record_ + end_marker_size + layout_.reserve;
+        return taken >= layout_.volume_size ? 0 : layout_.volume_size - taken;
+    }
 
     // Closes the volume being filled; more says whether another follows.
     void next_volume(bool more)
@@ -509,7 +551,7 @@ public:
             refuse_unstorable(member.source, size);
         }
         uint64_t offset = 0;
-        double part_ratio = 1;  // data bytes of the last part per byte of its run
+        std::unique_ptr<PartAhead> part_ahead;  // of the part from offset, after a cut
         for (;;) {
             uint64_t record_at = set_.out().size();
             MemberSpec whole_fields = part_fields(member.fields, size_t(offset), false);
@@ -533,13 +575,12 @@ public:
             uint64_t limit = room >= record ? room - record : 0;
             bool no_room = room < record;
             SegmentsAhead ahead;
-            uint64_t segments_wanted = 0;
             if (offset == 0 && compressing_)
                 ahead = [&, index](uint64_t segment) { return take_ahead(index, segment, input->identity()); };
-            else if (compressing_ && pool_.threads() > 1)
-                segments_wanted = segments_for(limit, part_ratio);
+            else if (part_ahead && part_ahead->is_for(offset))
+                ahead = [&](uint64_t segment) { return part_ahead->take(segment); };
             PartPlanner planner(*input, offset, size - offset, compressing_ ? &options_ : nullptr, set_.out(),
-                                data_at, limit, pool_, ahead, segments_wanted);
+                                data_at, limit, pool_, ahead);
             auto fits = [&](uint64_t length) { return !no_room && planner.fits(length); };
             uint8_t modifier = take_modifier(member.fields);
             if (fits(size - offset)) {
@@ -549,6 +590,7 @@ public:
             }
             // The longest run that fits, found as the in-memory splitter finds it.
             uint64_t length = 0;
+            std::unique_ptr<PartAhead> next_part_ahead;
             if (offset < size) {
                 uint64_t low = 0, high = size - offset - 1;
 
@@ -574,10 +616,16 @@ public:
                 }
                 length = low;
                 if (length > 0) {
+                    if (compressing_ && pool_.threads() > 1) {
+                        // The next part's segments, while this one is written; about as many
+                        // as a volume takes at this part's ratio.
+                        uint64_t wanted = segments_for(set_.room_after(), double(limit) / double(length));
+                        next_part_ahead = std::make_unique<PartAhead>(*input, offset + length,
+                                                                      size - offset - length, options_, pool_, wanted);
+                    }
                     write_part(planner, part_fields(member.fields, size_t(offset), true), length, found_modifier,
                                record_at, data_at);
                     progress_(done_ += length);
-                    part_ratio = double(set_.out().size() - data_at) / double(length);
                     // The member's segments compressed ahead from its start are of no use now.
                     move_ahead_past(index);
                 }
@@ -590,6 +638,7 @@ public:
                 continue;
             }
             offset += length;
+            part_ahead = std::move(next_part_ahead);
             set_.next_volume(true);
         }
         drop_ahead(index + 1);
