@@ -112,8 +112,8 @@ void compact_list_member()
                    "------------ ---------- ---------- ----- ----------------- -------- ---- ----\n");
     }
     uint16_t ratio = ratio_permille(header.compressed_size, header.original_size);
-    run.total_original = (int32_t)((uint32_t)run.total_original + (uint32_t)header.original_size);
-    run.total_compressed = (int32_t)((uint32_t)run.total_compressed + (uint32_t)header.compressed_size);
+    run.total_original = wrap_add(run.total_original, header.original_size);
+    run.total_compressed = wrap_add(run.total_compressed, header.compressed_size);
     char type = header.file_type == type_binary ? 'B' : header.file_type == type_text ? 'T' : 'D';
     char attributes[5] = "";
     if (header.host_os == host_ms_dos)

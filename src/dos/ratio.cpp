@@ -1,13 +1,6 @@
 // ratio.cpp -- a part of a whole in thousandths.
 #include "dos/ratio.h"
 
-namespace {
-
-// Wrapping 32-bit arithmetic, as the 16-bit original computes it.
-int32_t wrap_add(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
-
-}  // namespace
-
 uint16_t ratio_permille(int32_t part, int32_t whole)
 {
     for (int i = 0; i < 3; ++i) {

@@ -70,12 +70,9 @@ bool fill(Stream *stream)
     stream->position = 0;
     stream->limit = 0;
     int32_t got = handle_read_far(stream->handle, stream->buffer, stream->buffer_size);
-    if (got < 0) {
-        stream->flags |= stream_failed;
-        return false;
-    }
-    if (got == 0) {
-        stream->flags |= stream_at_end;
+    if (got <= 0) {
+        if (got < 0)
+            stream->flags |= stream_failed;
         return false;
     }
     stream->limit = (uint16_t)got;
@@ -175,7 +172,6 @@ int stream_fill_and_get(Stream *stream)
             return byte;
         if (byte == ctrl_z) {
             --stream->position;  // ^Z stays the end of a text file
-            stream->flags |= stream_at_end;
             return -1;
         }
         if (byte != '\r')
@@ -221,8 +217,6 @@ uint16_t stream_read(Stream *stream, void *dst, uint16_t count)
                 int32_t got = handle_read(stream->handle, out + done, (uint16_t)(count - done));
                 if (got < 0)
                     stream->flags |= stream_failed;
-                else if (got == 0)
-                    stream->flags |= stream_at_end;
                 if (got <= 0)
                     break;
                 stream->buffer_origin += got;
@@ -366,7 +360,6 @@ bool stream_seek(Stream *stream, int32_t offset, SeekOrigin origin)
     if (origin != seek_from_end && stream->limit > 0 && target >= stream->buffer_origin &&
         (uint32_t)(target - stream->buffer_origin) <= stream->limit) {
         stream->position = (uint16_t)(target - stream->buffer_origin);
-        stream->flags &= (uint8_t)~stream_at_end;
         return true;
     }
     int32_t reached = origin == seek_from_end ? handle_seek(stream->handle, offset, seek_from_end)
@@ -378,7 +371,6 @@ bool stream_seek(Stream *stream, int32_t offset, SeekOrigin origin)
         return false;
     }
     stream->buffer_origin = reached;
-    stream->flags &= (uint8_t)~stream_at_end;
     return true;
 }
 

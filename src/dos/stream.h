@@ -16,7 +16,6 @@ enum StreamFlags : uint8_t {
     stream_text = 0x04,      // text mode was asked for
     stream_append = 0x08,    // every write goes to the end
     stream_failed = 0x10,    // a read or write error happened
-    stream_at_end = 0x20,    // a read met the end of the file
     stream_translate = 0x40, // text mode that really translates line ends
     stream_immediate = 0x80  // output reaches the handle at the end of every write (the console)
 };

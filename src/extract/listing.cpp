@@ -27,9 +27,6 @@ char marker(uint8_t position, bool condition) { return markers[position + (condi
 
 char type_marker(uint8_t file_type) { return file_type <= type_volume_label ? markers[2 + file_type] : 'D'; }
 
-// Wrapping 32-bit arithmetic, as the 16-bit original computes it.
-int32_t wrap_add(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
-
 }  // namespace
 
 void print_list_header()
