@@ -233,19 +233,6 @@ INSTANTIATE_TEST_SUITE_P(Table, FreedosRetry,
                          [](const testing::TestParamInfo<RetriedCase> &info) { return info.param.name; });
 
 // Bytes that do not compress, so that a member of them takes a while to write.
-Bytes noise(size_t size)
-{
-    Bytes out(size);
-    uint32_t state = 0x2545F491;
-    for (uint8_t &b : out) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        b = uint8_t(state);
-    }
-    return out;
-}
-
 // Ctrl-Break typed once the program has shown wait_for: the run ends with "Break
 // signaled!" (KOVSFXV: exit code 11, KOVSFX: 1); a member cut short is deleted
 // unless -r keeps it.
@@ -263,7 +250,7 @@ struct BreakCase {
 
 void PrintTo(const BreakCase &c, std::ostream *out) { *out << c.name; }
 
-const Bytes big_member = noise(4 << 20);
+const Bytes big_member = to_bytes(noise(4 << 20, 1));
 
 DeviceCase long_member(Program program, std::vector<std::string> args)
 {
@@ -388,7 +375,7 @@ TEST(FreedosCriticalErrorDuringAMember, QuitDeletesThePartialFile)
     std::error_code ignored;
     fs::remove_all(base, ignored);
     fs::path diskette = base / "B", c_drive = base / "C";
-    Scenario s{.name = "medium_taken_out", .archive = archive_of({stored_member("BIG.DAT", noise(1 << 20))})};
+    Scenario s{.name = "medium_taken_out", .archive = archive_of({stored_member("BIG.DAT", to_bytes(noise(1 << 20, 1)))})};
     prepare_work_folder(s, diskette, read_text_file(KOVSFXV_DOS), FileRules{.on_disk = [](const std::string &p) {
                             return fs::path(p);
                         }});
@@ -431,7 +418,7 @@ TEST(FreedosDisketteSet, InstallsBySwappingDiskettes)
     std::error_code ignored;
     fs::remove_all(base, ignored);
     fs::path source = base / "SOURCE", set = base / "SET", c_drive = base / "C";
-    const Bytes data = noise(2200 * 1024), notes = to_bytes("notes\n");
+    const Bytes data = to_bytes(noise(2200 * 1024, 1)), notes = to_bytes("notes\n");
     fs::create_directories(source / "IN");
     write_binary_file((source / "IN" / "DATA.BIN").string(), as_string(data));
     write_binary_file((source / "IN" / "NOTES.TXT").string(), as_string(notes));

@@ -197,6 +197,26 @@ bool proc_unmounted(const fs::path &folder)
     return stat(folder.c_str(), &folder_info) == 0 && folder_info.st_dev == proc_info.st_dev;
 }
 
+// The folders of one empty-root case, below E2E_WORK_DIR/empty_root/NAME: root/,
+// made anew with nothing but proc/ in it, and streams/ beside it for the run's
+// output.
+struct RootFolders {
+    fs::path work, root, streams;
+};
+
+void make_empty_root(const std::string &name, RootFolders &folders)
+{
+    folders.work = fs::path(E2E_WORK_DIR) / "empty_root" / name;
+    folders.root = folders.work / "root";
+    folders.streams = folders.work / "streams";
+    // /proc is mounted in the child's namespace only, so this folder never shows it;
+    // the check keeps the clearing from ever walking into a mounted /proc.
+    ASSERT_TRUE(proc_unmounted(folders.root));
+    fs::remove_all(folders.work);
+    fs::create_directories(folders.root / "proc");
+    fs::create_directories(folders.streams);
+}
+
 // Everything below root, '/' separated, folders with a final '/'.
 std::set<std::string> tree_of(const fs::path &root)
 {
@@ -253,15 +273,9 @@ TEST_P(EmptyRoot, ExtractsWithNothingElseInTheRoot)
     if (geteuid() != 0)
         GTEST_SKIP() << "a chroot needs root";
     const RootCase &c = GetParam();
-    fs::path work = fs::path(E2E_WORK_DIR) / "empty_root" / c.name;
-    fs::path root = work / "root";
-    fs::path streams = work / "streams";
-    // /proc is mounted in the child's namespace only, so this folder never shows it;
-    // the check keeps the clearing from ever walking into a mounted /proc.
-    ASSERT_TRUE(proc_unmounted(root));
-    fs::remove_all(work);
-    fs::create_directories(root / "proc");
-    fs::create_directories(streams);
+    RootFolders folders;
+    ASSERT_NO_FATAL_FAILURE(make_empty_root(c.name, folders));
+    const fs::path &root = folders.root;
 
     std::string stub = read_text_file(c.stub);
     ASSERT_FALSE(stub.empty()) << "no stub at " << c.stub;
@@ -271,7 +285,7 @@ TEST_P(EmptyRoot, ExtractsWithNothingElseInTheRoot)
     chmod(sfx.c_str(), 0755);
     ASSERT_EQ(tree_of(root), (std::set<std::string>{"SFX.EXE", "proc/"}));
 
-    RootRun run = run_in_root(root, streams, {"-y"});
+    RootRun run = run_in_root(root, folders.streams, {"-y"});
     if (run.stopped && run.stopped->step != Step::exec)
         GTEST_SKIP() << step_names[int(run.stopped->step)] << " is not available here: "
                      << std::strerror(run.stopped->error);
@@ -310,14 +324,10 @@ TEST(EmptyRootInstaller, KeepsModesAndLinksAndRunsItsCommand)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "a chroot needs root";
-    fs::path work = fs::path(E2E_WORK_DIR) / "empty_root" / "installer";
-    fs::path root = work / "root";
-    fs::path streams = work / "streams";
-    ASSERT_TRUE(proc_unmounted(root));
-    fs::remove_all(work);
-    fs::create_directories(root / "proc");
-    fs::create_directories(streams);
-    fs::path app = work / "app";
+    RootFolders folders;
+    ASSERT_NO_FATAL_FAILURE(make_empty_root("installer", folders));
+    const fs::path &root = folders.root;
+    fs::path app = folders.work / "app";
     fs::create_directories(app / "bin");
     fs::create_directories(app / "share");
     fs::copy_file(KOVSFX_HOST, app / "bin" / "tool");
@@ -331,10 +341,10 @@ TEST(EmptyRootInstaller, KeepsModesAndLinksAndRunsItsCommand)
 
     RunResult packed = run_program(KOVPACK, {"create", "-q", "--sfx", "linux", "--run", "./bin/tool --version",
                                              (root / "SFX.EXE").string(), "app/."},
-                                   work.string(), "");
+                                   folders.work.string(), "");
     ASSERT_EQ(packed.exit_code, 0) << packed.error_output;
 
-    RootRun run = run_in_root(root, streams, {"-y", "--target", "/opt/app"});
+    RootRun run = run_in_root(root, folders.streams, {"-y", "--target", "/opt/app"});
     if (run.stopped && run.stopped->step != Step::exec)
         GTEST_SKIP() << step_names[int(run.stopped->step)] << " is not available here: "
                      << std::strerror(run.stopped->error);

@@ -1,5 +1,7 @@
-// fixtures.cpp -- archives the scenarios share.
+// fixtures.cpp -- archives and data the tests share.
 #include "fixtures.h"
+
+#include <random>
 
 namespace e2e {
 
@@ -36,6 +38,15 @@ std::vector<kov::MemberSpec> short_of_their_size()
     empty.method = 1;
     empty.original_size = 0x80000000u;
     return {short_stored, empty};
+}
+
+std::string noise(size_t size, unsigned seed)
+{
+    std::string data(size, '\0');
+    std::mt19937 random(seed);
+    for (char &c : data)
+        c = char(random());
+    return data;
 }
 
 }  // namespace e2e

@@ -1,4 +1,4 @@
-// fixtures.h -- archives the scenarios share, and the stamp they carry.
+// fixtures.h -- archives and data the tests share, and the stamp archives carry.
 #pragma once
 #include <string>
 #include <vector>
@@ -19,5 +19,7 @@ kov::Bytes two_member_archive(const std::string &comment = "");
 // what it does decode to: SHORT.TXT, ten stored bytes declared as eleven, and
 // EMPTY.BIN, a compressed member of no data declared as 2^31 bytes.
 std::vector<kov::MemberSpec> short_of_their_size();
+// size pseudo-random bytes, the same for the same seed: data no compressor shrinks.
+std::string noise(size_t size, unsigned seed);
 
 }  // namespace e2e

@@ -13,11 +13,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "fixtures.h"
 #include "host_run.h"
 
 namespace fs = std::filesystem;
@@ -27,15 +27,6 @@ namespace {
 
 const fs::path host_stubs = fs::path(KOVPACK).parent_path();
 const fs::path dos_stubs = host_stubs.parent_path() / "dos";
-
-std::string noise(size_t size, unsigned seed)
-{
-    std::string data(size, '\0');
-    std::mt19937 random(seed);
-    for (char &c : data)
-        c = char(random());
-    return data;
-}
 
 // Every regular file below root, by its path relative to root.
 std::map<std::string, std::string> files_below(const fs::path &root)
@@ -57,7 +48,7 @@ protected:
         fs::remove_all(folder_);
         fs::create_directories(folder_ / "IN" / "SUB");
         e2e::write_binary_file((folder_ / "IN" / "A.TXT").string(), "alpha\n");
-        e2e::write_binary_file((folder_ / "IN" / "SUB" / "NOISE.BIN").string(), noise(70000, 3));
+        e2e::write_binary_file((folder_ / "IN" / "SUB" / "NOISE.BIN").string(), e2e::noise(70000, 3));
         std::string text;
         for (int i = 0; i < 4000; ++i)
             text += "line " + std::to_string(i) + " of the sample text\n";

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "compressor.h"
+#include "fixtures.h"
 #include "host_run.h"
 #include "input_segments.h"
 #include "input_tree.h"
@@ -44,15 +45,6 @@ Bytes mixed(size_t size, unsigned seed)
     return data;
 }
 
-Bytes noise(size_t size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    Bytes data(size);
-    for (uint8_t &byte : data)
-        byte = uint8_t(random());
-    return data;
-}
-
 struct StreamCase {
     const char *name;
     std::vector<std::string> options;
@@ -72,7 +64,7 @@ protected:
         // Two segments and a part (compressed), over a segment of noise (stored when
         // compression does not pay), an empty file.
         inputs_ = {{"LARGE.TXT", mixed(2 * kov::segment_bytes + 70001, 1)},
-                   {"NOISE.BIN", noise(kov::segment_bytes + 9000, 2)},
+                   {"NOISE.BIN", kov::to_bytes(e2e::noise(kov::segment_bytes + 9000, 2))},
                    {"EMPTY.DAT", {}},
                    {"SMALL.TXT", mixed(20000, 3)}};
         for (const auto &[name, content] : inputs_)

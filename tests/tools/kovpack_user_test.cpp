@@ -12,13 +12,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "archive_writer.h"
+#include "fixtures.h"
 #include "host_run.h"
 #include "terminal_run.h"
 
@@ -29,15 +29,6 @@ namespace {
 
 const fs::path host_stubs = fs::path(KOVPACK).parent_path();
 const fs::path dos_stubs = host_stubs.parent_path() / "dos";
-
-std::string noise(size_t size, unsigned seed)
-{
-    std::string data(size, '\0');
-    std::mt19937 random(seed);
-    for (char &c : data)
-        c = char(random());
-    return data;
-}
 
 size_t count_of(const std::string &text, const std::string &part)
 {
@@ -97,7 +88,7 @@ void stored_archive(KovpackUser &user) { user.make_archive({"create", "-m", "0",
 // A two-volume set whose second volume is a FIFO.
 void set_with_a_fifo_volume(KovpackUser &user)
 {
-    user.write("IN/NOISE.BIN", noise(40000, 1));
+    user.write("IN/NOISE.BIN", e2e::noise(40000, 1));
     user.make_archive({"create", "-q", "-m", "0", "--volume-size", "30000", "SET.KOV", "IN"});
     fs::remove(user.folder_ / "SET.K01");
     ASSERT_EQ(mkfifo((user.folder_ / "SET.K01").c_str(), 0644), 0);
@@ -133,7 +124,7 @@ const UserCase user_cases[] = {
      {"IN/SELF.KOV"}, {}},
     {"earlier_volumes_left_out",
      [](KovpackUser &user) {
-         user.write("IN/NOISE.BIN", noise(40000, 1));
+         user.write("IN/NOISE.BIN", e2e::noise(40000, 1));
          user.make_archive({"create", "-q", "-m", "0", "--volume-size", "30000", "IN/SET.KOV", "IN"});
      },
      {"create", "-q", "-m", "0", "--volume-size", "30000", "IN/SET.KOV", "IN"}, 0,
@@ -197,12 +188,12 @@ const UserCase user_cases[] = {
 
     // 7: the names of the set written; a name without an extension warned about.
     {"set_names_printed",
-     [](KovpackUser &user) { user.write("IN/NOISE.BIN", noise(40000, 1)); },
+     [](KovpackUser &user) { user.write("IN/NOISE.BIN", e2e::noise(40000, 1)); },
      {"create", "-m", "0", "--volume-size", "30000", "SET.KOV", "IN"}, 0, "",
      "wrote a set of 2 volume(s): SET.KOV, SET.K01\n", {"SET.KOV", "SET.K01"}, {"SET.K02"}},
     {"set_name_without_extension",
      [](KovpackUser &user) {
-         user.write("IN/NOISE.BIN", noise(40000, 1));
+         user.write("IN/NOISE.BIN", e2e::noise(40000, 1));
          fs::create_directories(user.folder_ / "lv");
      },
      {"create", "-m", "0", "--volume-size", "30000", "lv/setup", "IN"}, 1,
@@ -301,7 +292,7 @@ TEST_F(KovpackUser, TwentyOneBadNamesAreReportedAtOnce)
 // with all its parts, one total; test and -v say the same of the member's parts.
 TEST_F(KovpackUser, ThreeVolumeSetIsListedOnceWithItsTotal)
 {
-    write("IN/NOISE.BIN", noise(70000, 2));
+    write("IN/NOISE.BIN", e2e::noise(70000, 2));
     RunResult made = kovpack({"create", "-m", "0", "--volume-size", "30000", "SET.KOV", "IN"});
     ASSERT_EQ(made.exit_code, 0) << made.error_output;
     ASSERT_EQ(made.output, "wrote a set of 3 volume(s): SET.KOV, SET.K01, SET.K02\n");
@@ -453,8 +444,8 @@ TEST_F(KovpackUser, ReadmeExamplesRunAsWritten)
     fs::create_directory_symlink(host_stubs, folder_ / "build" / "host");
     fs::create_directory_symlink(dos_stubs, folder_ / "build" / "dos");
     fs::create_directories(folder_ / "GAME" / "DATA");
-    write("GAME/GAME.EXE", noise(3000, 4));
-    write("GAME/DATA/LEVEL1.DAT", noise(2000, 5));
+    write("GAME/GAME.EXE", e2e::noise(3000, 4));
+    write("GAME/DATA/LEVEL1.DAT", e2e::noise(2000, 5));
     fs::create_directories(folder_ / "app");
     write("app/install.sh", "#!/bin/sh\necho installed\n");
     fs::permissions(folder_ / "app" / "install.sh", fs::perms::owner_all);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "archive_writer.h"
+#include "fixtures.h"
 #include "host_run.h"
 #include "volume_split.h"
 
@@ -27,10 +28,7 @@ protected:
         fs::remove_all(folder_);
         fs::create_directories(folder_ / "IN");
         // Sizes that follow the stub's, so that the sets below keep their count of files.
-        noise_.resize(fs::file_size(KOVSFXV_HOST) + 150000);
-        std::mt19937 random(11);
-        for (char &c : noise_)
-            c = char(random());
+        noise_ = e2e::noise(fs::file_size(KOVSFXV_HOST) + 150000, 11);
         for (size_t i = 0; i < text_.size(); ++i)
             text_[i] = "the quick brown fox jumps over the lazy dog\n"[i % 44] + char(i / 4000 % 3);
         e2e::write_binary_file((folder_ / "IN" / "A.TXT").string(), "alpha\n");
