@@ -216,6 +216,8 @@ uint16_t compact_main(int argc, char **argv)
     run.program_name = text_name_part(archive_path);
     register_exit_handler(discard_partial_output);
     install_break_routine(on_break);
+    if (too_many_arguments())
+        fatal_error(Fatal::bad_command_line, "Too many arguments");
     for (int i = 1; i < argc; ++i)
         process_argument(argv[i]);
     run.args_given = argc > 1;

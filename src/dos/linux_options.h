@@ -24,7 +24,12 @@ struct LinuxProgram {
 //       folder is made unless the run only lists or tests); --version prints the
 //       version and ends the run; --noexec is kept for the command; what follows
 //       "--" goes to the command, not to the parser (which still gets the "--").
-//       Anything else is left for the DOS parser, in its order.
+//       Anything else is left for the DOS parser, in its order. More than 256
+//       arguments before "--", or after it, are not taken at all:
+//       too_many_arguments() then says so.
+//   bool too_many_arguments();    the command line held more arguments than the
+//                                 Linux programs take, which they refuse as their
+//                                 parser refuses too many names
 //   void print_linux_options();   the long options' help, after the program's own
 //                                 help, when --help asked for it
 //   const char *shown_target(const char *path, const char *folder);
@@ -34,9 +39,11 @@ struct LinuxProgram {
 //       the command the archive stores: word_count words, each ending in a zero,
 //       which stay in place for the run
 //   const char *command_to_run();  the stored command line with the arguments
-//                                  after "--", or nullptr when there is none to run
+//                                  after "--", exactly as run_command runs it, or
+//                                  nullptr when there is none to run (or no memory
+//                                  to show it in)
 //   int run_command(const char *folder);
-//       runs the command in the folder (empty: the current one) without a shell and
+//       runs the command command_to_run gave in the folder (empty: the current one) without a shell and
 //       returns its exit code (128 + the signal that ended it), or -1 when it
 //       could not be started
 #include "linux_options_impl.h"

@@ -111,6 +111,8 @@ void entry_point(int argc, char **argv)
         fatal_error(Fatal::failure, "Signal failed");
     register_exit_handler(exit_cleanup);
     find_own_executable();
+    if (too_many_arguments())
+        fatal_error(Fatal::bad_command_line, "Arg table overflow");
     options.switches_ended = 0;
     options.switch_prefix = 0;
     for (int i = 1; i < argc; ++i)

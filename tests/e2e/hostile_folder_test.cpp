@@ -192,6 +192,15 @@ std::vector<HostileCase> hostile_cases()
          After::link_kept, "Linking cur"},
         {"archive_link_below_a_found_link", link("../outside/od", "dir"), {archive_link("dir\\x", "y")}, "dir",
          After::link_kept, "Can't make link dir\\x"},
+        // The target folder the user names is followed through its links: folders
+        // missing below a linked one are made where it leads.
+        {"target_below_a_linked_folder",
+         [](const Sandbox &s) {
+             fs::create_directories(s.run / "real");
+             fs::create_directory_symlink("real", s.run / "linked");
+         },
+         {stored_member("file", member_bytes)}, "real/new/app/file", After::member_file, "Extracting file", false,
+         {"--target", "linked/new/app"}},
         {"device_names", [](const Sandbox &) {},
          {stored_member("aux.c", member_bytes), stored_member("sub\\nul.txt", member_bytes),
           stored_member("prn", member_bytes)},

@@ -156,6 +156,38 @@ void add_commands(std::vector<Scenario> &list)
                          .files = {{.path = "RAN.TXT", .content = to_bytes("4 x\n")}, {.path = "INSTALL.SH", .content = install_script}, {.path = "README.TXT", .content = readme}},
                          .program = Program::compact,
                          .exact_tree = true}));
+    // The most arguments the command takes, in a line longer than 4096 characters:
+    // all of them run, as the line shows them. One more is refused before anything
+    // is extracted, as the parser refuses too many names.
+    std::vector<std::string> most = {"-y", "--", "0"};
+    std::string shown = "0";
+    for (int i = 2; i <= 256; ++i) {
+        most.push_back("argument" + std::to_string(i) + "-of-the-command");
+        shown += " " + most.back();
+    }
+    Bytes bare = installer({"./INSTALL.SH"});
+    list.push_back(host({.name = "linux_run_command_with_the_most_arguments",
+                         .archive = bare,
+                         .args = most,
+                         .output = extracted + "Running ./INSTALL.SH " + shown + "\n",
+                         .files = {{.path = "RAN.TXT", .content = to_bytes(shown + "\n")},
+                                   {.path = "INSTALL.SH", .content = install_script}, {.path = "README.TXT", .content = readme}},
+                         .exact_tree = true}));
+    std::vector<std::string> too_many = most;
+    too_many.push_back("257");
+    list.push_back(host({.name = "linux_too_many_command_arguments",
+                         .archive = bare,
+                         .args = too_many,
+                         .output = banner() + "\nArg table overflow\n",
+                         .exit_code = 7,
+                         .exact_tree = true}));
+    list.push_back(host({.name = "compact_linux_too_many_command_arguments",
+                         .archive = bare,
+                         .args = too_many,
+                         .output = compact_banner() + "Processing archive: @SFX@\n\nToo many arguments\n",
+                         .exit_code = 1,
+                         .program = Program::compact,
+                         .exact_tree = true}));
     // --noexec, -t, -l and a failed extraction run nothing.
     list.push_back(host({.name = "linux_noexec",
                          .archive = archive,

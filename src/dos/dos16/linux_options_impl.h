@@ -3,6 +3,7 @@
 #pragma once
 
 inline void take_linux_options(int &, char **&, const LinuxProgram &) {}
+inline bool too_many_arguments() { return false; }
 inline void print_linux_options() {}
 inline const char *shown_target(const char *path, const char *) { return path; }
 inline void keep_stored_command(char *, uint8_t) {}

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,21 +17,26 @@
 
 namespace {
 
+// More arguments than this, for the program or for the command after "--", the
+// programs refuse: no argument is ever dropped.
 constexpr int max_arguments = 256;
 constexpr uint16_t path_size = host_path_size;
-constexpr uint16_t command_line_size = 4096;
 
-char *translated[max_arguments + 1];
+// The program's name, the arguments, the target folder and the terminating null.
+char *translated[max_arguments + 3];
 char target_argument[path_size];
 bool help_asked;
 bool target_given;
 bool run_allowed = true;
+bool arguments_refused;
 char **command_arguments;  // after "--"
 int command_argument_count;
 char shown_path[path_size];
-char command_line[command_line_size];
 char *stored_words;  // the archive's command
 uint8_t stored_word_count;
+// What runs: the stored words, then the arguments after "--", then the null.
+char *run_vector[UINT8_MAX + max_arguments + 1];
+char *command_line;  // run_vector joined by blanks, as it is shown
 
 const char *const linux_help =
     "\nLinux options:\n"
@@ -44,7 +50,9 @@ const char *const linux_help =
     "  -- ARGS...      arguments for the archive's command\n";
 
 // Makes the folder and those above it; what cannot be made is left for the
-// extraction to report.
+// extraction to report. The path is the user's own, so links in it are followed
+// (mkdir itself): the backend's make_dir follows none outside the trusted target
+// folder, which is not known yet, and would refuse a folder below a linked one.
 void make_folders(const char *folder)
 {
     char path[path_size];
@@ -59,6 +67,15 @@ void make_folders(const char *folder)
                 return;
         }
     }
+}
+
+// More arguments before "--", or after it, than max_arguments.
+bool too_many(int argc, char **argv)
+{
+    int before = 1;
+    while (before < argc && strcmp(argv[before], "--") != 0)
+        ++before;
+    return before - 1 > max_arguments || argc - before - 1 > max_arguments;
 }
 
 void take_target(const char *folder, const LinuxProgram &program)
@@ -83,11 +100,15 @@ void take_linux_options(int &argc, char **&argv, const LinuxProgram &program)
                                {"--list", program.list_switch},
                                {"--check", program.test_switch},
                                {"--quiet", program.quiet_switch}};
+    if (too_many(argc, argv)) {
+        arguments_refused = true;
+        return;
+    }
     int count = 0;
     translated[count++] = argv[0];
     const char *folder = nullptr;
     bool only_reads = false;
-    for (int i = 1; i < argc && count < max_arguments; ++i) {
+    for (int i = 1; i < argc; ++i) {
         char *argument = argv[i];
         if (strcmp(argument, "--") == 0) {
             // The "--" itself stays: for the parser it still ends the switches (and
@@ -143,6 +164,8 @@ void take_linux_options(int &argc, char **&argv, const LinuxProgram &program)
     argv = translated;
 }
 
+bool too_many_arguments() { return arguments_refused; }
+
 void print_linux_options()
 {
     if (help_asked)
@@ -163,36 +186,38 @@ void keep_stored_command(char *words, uint8_t word_count)
     stored_word_count = word_count;
 }
 
+// The line shown is made from the vector that runs, whole: they cannot differ.
 const char *command_to_run()
 {
     if (!run_allowed || stored_word_count == 0)
         return nullptr;
-    command_line[0] = '\0';
-    const char *word = stored_words;
-    for (uint8_t i = 0; i < stored_word_count; ++i, word += strlen(word) + 1) {
+    int count = 0;
+    size_t line_size = 0;
+    char *word = stored_words;
+    for (uint8_t i = 0; i < stored_word_count; ++i, word += strlen(word) + 1)
+        run_vector[count++] = word;
+    for (int i = 0; i < command_argument_count; ++i)
+        run_vector[count++] = command_arguments[i];
+    run_vector[count] = nullptr;
+    for (int i = 0; i < count; ++i)
+        line_size += strlen(run_vector[i]) + 1;
+    free(command_line);
+    command_line = static_cast<char *>(malloc(line_size));
+    if (command_line == nullptr)
+        return nullptr;
+    char *end = command_line;
+    for (int i = 0; i < count; ++i) {
         if (i > 0)
-            text_append(command_line, " ", command_line_size);
-        text_append(command_line, word, command_line_size);
-    }
-    for (int i = 0; i < command_argument_count; ++i) {
-        text_append(command_line, " ", command_line_size);
-        text_append(command_line, command_arguments[i], command_line_size);
+            *end++ = ' ';
+        end = stpcpy(end, run_vector[i]);
     }
     return command_line;
 }
 
 int run_command(const char *folder)
 {
-    char *vector[UINT8_MAX + max_arguments + 1];  // the stored words, then the arguments
-    int count = 0;
-    char *word = stored_words;
-    for (uint8_t i = 0; i < stored_word_count; ++i, word += strlen(word) + 1)
-        vector[count++] = word;
-    for (int i = 0; i < command_argument_count && i < max_arguments; ++i)
-        vector[count++] = command_arguments[i];
-    vector[count] = nullptr;
     // The program is a path inside the extraction folder, never one found elsewhere.
-    if (vector[0][0] == '/')
+    if (run_vector[0] == nullptr || run_vector[0][0] == '/')
         return -1;
     char host_folder[host_path_size];
     map_separators(folder, host_folder);
@@ -209,7 +234,7 @@ int run_command(const char *folder)
     }
     if (child == 0) {
         if (host_folder[0] == '\0' || chdir(host_folder) == 0)
-            execv(vector[0], vector);
+            execv(run_vector[0], run_vector);
         int error = errno;
         ssize_t ignored = write(report[1], &error, sizeof error);
         (void)ignored;

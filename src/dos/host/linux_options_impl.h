@@ -3,6 +3,7 @@
 #pragma once
 
 void take_linux_options(int &argc, char **&argv, const LinuxProgram &program);
+bool too_many_arguments();
 void print_linux_options();
 const char *shown_target(const char *path, const char *folder);
 void keep_stored_command(char *words, uint8_t word_count);
