@@ -202,10 +202,10 @@ consteval ByteOrder in_order()
 
 constexpr ByteOrder byte_order = in_order();
 
-// The middle of a long input is asked for ahead of its folding, 8 KB where it can and
-// 2 KB nearer its end: a new input's first reads wait for memory, and the
+// The middle of a long input is asked for ahead of its folding, 8 KB ahead or halfway
+// to the end when that is nearer: a new input's first reads wait for memory, and the
 // processor's own prefetching starts late.
-constexpr uint32_t read_ahead_far = 8192, read_ahead_near = 2048;
+constexpr uint32_t read_ahead = 8192;
 
 FOR_512 __m512i load_512(const uint8_t *p) { return _mm512_loadu_si512(p); }
 
@@ -223,25 +223,6 @@ FOR_512 __m512i fold_512(__m512i lanes, __m512i factors, __m512i data)
 {
     __m512i low = _mm512_clmulepi64_epi128(lanes, factors, 0x00), high = _mm512_clmulepi64_epi128(lanes, factors, 0x11);
     return _mm512_ternarylogic_epi64(low, high, data, 0x96);  // the three XORed
-}
-
-// Four registers folded 256 bytes a step from `at` while `ahead` more bytes follow a
-// step, those asked for meanwhile; returns where it stopped.
-template <uint32_t ahead>
-FOR_512 const uint8_t *fold_steps(__m512i (&reg)[4], const uint8_t *at, const uint8_t *end)
-{
-    const __m512i by_256_bytes = _mm512_maskz_broadcast_i32x4(0xFFFF, factors_128(moving(4 * 512)));
-    for (; end - at >= 256 + ahead; at += 256) {
-        if (ahead != 0) {
-#pragma GCC unroll 4
-            for (int i = 0; i < 4; ++i)
-                _mm_prefetch(reinterpret_cast<const char *>(at + ahead + 64 * i), _MM_HINT_T0);
-        }
-#pragma GCC unroll 4
-        for (int i = 0; i < 4; ++i)
-            reg[i] = fold_512(reg[i], by_256_bytes, load_512(at + 64 * i));
-    }
-    return at;
 }
 
 // sum plus the register `registers` registers before the last, moved onto the end.
@@ -308,9 +289,17 @@ FOR_512 uint32_t fold_long(uint32_t value, const uint8_t *p, uint32_t count)
     const uint8_t *at = p + 64 - zeros;  // the second register
     __m512i reg[4] = {first, _mm512_mask_mov_epi8(load_512(at), carried, head), load_512(at + 64), load_512(at + 128)};
     at += 192;
-    at = fold_steps<read_ahead_far>(reg, at, end);
-    at = fold_steps<read_ahead_near>(reg, at, end);
-    at = fold_steps<0>(reg, at, end);
+    const __m512i by_256_bytes = _mm512_maskz_broadcast_i32x4(0xFFFF, factors_128(moving(4 * 512)));
+    for (; end - at >= 256; at += 256) {
+        uintptr_t halfway = uintptr_t(end - at - 256) / 2;
+        const uint8_t *ahead = at + (halfway < read_ahead ? halfway : read_ahead);
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i)
+            _mm_prefetch(reinterpret_cast<const char *>(ahead + 64 * i), _MM_HINT_T0);
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i)
+            reg[i] = fold_512(reg[i], by_256_bytes, load_512(at + 64 * i));
+    }
     // Up to three registers' worth left, after the four.
     uint32_t left = uint32_t(end - at) / 64;
     __m512i sum = _mm512_setzero_si512();

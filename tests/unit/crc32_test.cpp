@@ -42,7 +42,7 @@ std::vector<uint32_t> tested_lengths()
         lengths.push_back(n);
     for (uint32_t n = 1101; n <= 4200; n += 37)
         lengths.push_back(n);
-    // Past the lengths from which a form aligns its reads and reads ahead.
+    // Past the length from which a form aligns its reads, and round where one reads ahead.
     for (uint32_t n : {2496u, 2497u, 2559u, 2560u, 2561u, 8191u, 8192u, 8193u, 8255u, 8256u, 8640u, 8641u, 8703u, 8704u,
                        8705u, 8960u, 12345u})
         lengths.push_back(n);
