@@ -14,6 +14,7 @@
 #include "dos/platform.h"
 #include "dos/stream.h"
 #include "dos/text.h"
+#include "run/program.h"
 
 namespace {
 
@@ -203,8 +204,8 @@ const char *command_to_run()
         line_size += strlen(run_vector[i]) + 1;
     free(command_line);
     command_line = static_cast<char *>(malloc(line_size));
-    if (command_line == nullptr)
-        return nullptr;
+    if (command_line == nullptr)  // a command that cannot be shown must not be skipped as if none were stored
+        fatal_error(Fatal::out_of_memory, "Out of memory");
     char *end = command_line;
     for (int i = 0; i < count; ++i) {
         if (i > 0)
