@@ -23,16 +23,22 @@ uint32_t block_limit(const CompressOptions &options)
 }
 
 lz::BitString code_window(const uint8_t *window, size_t history, size_t length, const CompressOptions &options,
-                          std::vector<lz::OptimalCheckpoint> *checkpoints)
+                          ResumableBits *resumable)
 {
     size_t kept = kept_history(history);
     const uint8_t *data = window + (history - kept);
     lz::BitWriter out;
-    if (options.method <= 1)
-        lz::parse_optimal(data, kept, kept + length, block_limit(options), out, checkpoints);
-    else
+    if (options.method > 1) {
         lz::parse_with_chains(data, kept, kept + length, options.method == 2 ? lz::lazy_effort : lz::greedy_effort,
                               block_limit(options), out);
+    } else if (!resumable) {
+        lz::parse_optimal(data, kept, kept + length, block_limit(options), out);
+    } else {
+        lz::parse_optimal(data, kept, kept + length, block_limit(options), out, &resumable->checkpoints,
+                          &resumable->block_ends);
+        for (lz::BlockEnd &at : resumable->block_ends)
+            at.end -= kept;
+    }
     return out.take();
 }
 
@@ -58,7 +64,7 @@ ResumableBits compress_resumable(const uint8_t *window, size_t history, size_t l
                                  const CompressOptions &options)
 {
     ResumableBits coded;
-    coded.bits = code_window(window, history, length, options, options.method <= 1 ? &coded.checkpoints : nullptr);
+    coded.bits = code_window(window, history, length, options, &coded);
     return coded;
 }
 

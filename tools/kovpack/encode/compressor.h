@@ -40,6 +40,7 @@ lz::BitString compress_window(const uint8_t *window, size_t history, size_t leng
 struct ResumableBits {
     lz::BitString bits;
     std::vector<lz::OptimalCheckpoint> checkpoints;
+    std::vector<lz::BlockEnd> block_ends;  // of the parse, by position in the run
 };
 // compress_window's bits, with the checkpoints.
 ResumableBits compress_resumable(const uint8_t *window, size_t history, size_t length,

@@ -84,8 +84,9 @@ public:
     {
     }
 
-    void run(std::vector<OptimalCheckpoint> *checkpoints)
+    void run(std::vector<OptimalCheckpoint> *checkpoints, std::vector<BlockEnd> *block_ends)
     {
+        block_ends_ = block_ends;
         // The window before begin, for matches to reach back into.
         for (size_t pos = begin_ - std::min<size_t>(begin_, window_size); pos < begin_; ++pos)
             trees_.advance(pos, tree_depth, tree_nice, nullptr);
@@ -114,6 +115,7 @@ private:
     BitWriter &out_;
     uint32_t block_limit_;
     BinaryTrees trees_;
+    std::vector<BlockEnd> *block_ends_ = nullptr;
     bool have_model_ = false;
     CostModel model_{};
     std::vector<Match> matches_;
@@ -267,6 +269,8 @@ private:
                 best_codes = trial_codes;
             }
             emit(best);
+            if (block_ends_)
+                block_ends_->push_back({byte_end, out_.bit_count()});
             token_at = cut;
             byte_at = byte_end;
         }
@@ -276,10 +280,10 @@ private:
 }  // namespace
 
 void parse_optimal(const uint8_t *data, size_t begin, size_t end, uint32_t block_limit, BitWriter &out,
-                   std::vector<OptimalCheckpoint> *checkpoints)
+                   std::vector<OptimalCheckpoint> *checkpoints, std::vector<BlockEnd> *block_ends)
 {
     OptimalParser parser(data, begin, end, out, block_limit != 0 ? block_limit : max_block_symbols);
-    parser.run(checkpoints);
+    parser.run(checkpoints, block_ends);
 }
 
 const OptimalCheckpoint *checkpoint_for(const std::vector<OptimalCheckpoint> &checkpoints, size_t end)

@@ -18,10 +18,18 @@ struct OptimalCheckpoint {
     std::vector<uint32_t> model;  // the cost model, as it stands
 };
 
+// Where a block of the parse ends: its last position + 1 in data and the bits written
+// up to there.
+struct BlockEnd {
+    size_t end;
+    uint64_t bits;
+};
+
 // Codes data[begin, end) into out. Matches may reach back before begin, never past end.
-// checkpoints: when given, one is added for each chunk after the first.
+// checkpoints: when given, one is added for each chunk after the first; block_ends:
+// when given, each block's end is added.
 void parse_optimal(const uint8_t *data, size_t begin, size_t end, uint32_t block_limit, BitWriter &out,
-                   std::vector<OptimalCheckpoint> *checkpoints = nullptr);
+                   std::vector<OptimalCheckpoint> *checkpoints = nullptr, std::vector<BlockEnd> *block_ends = nullptr);
 
 // The checkpoint of checkpoints (of a parse of the same data and begin to a farther
 // end) from which the parse of data[begin, end) can go on; nothing when none serves.

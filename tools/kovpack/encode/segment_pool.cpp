@@ -37,6 +37,7 @@ void SegmentPool::run(Job &job)
         ResumableBits coded = compress_resumable(job.window.data(), job.history, length, job.options);
         job.bits = std::move(coded.bits);
         job.checkpoints = std::move(coded.checkpoints);
+        job.block_ends = std::move(coded.block_ends);
     } else {
         job.bits = compress_window(job.window.data(), job.history, length, job.options);
     }

@@ -30,7 +30,8 @@ public:
         CompressOptions options;
         SegmentCoding coding;
         lz::BitString bits;
-        std::vector<lz::OptimalCheckpoint> checkpoints;  // when keep_checkpoints
+        std::vector<lz::OptimalCheckpoint> checkpoints;  // when keep_checkpoints, with
+        std::vector<lz::BlockEnd> block_ends;            // the ends of the blocks
         bool done = false;
     };
 

@@ -117,6 +117,14 @@ public:
         return uint64_t(last_one + 1 + 7) / 8;
     }
 
+    // The sizes where the blocks of a segment's coding end, about as long parts have
+    // them, to guide the guesses.
+    void note_block_ends(uint64_t segment, const ResumableBits &coding)
+    {
+        for (const lz::BlockEnd &at : coding.block_ends)
+            note_size(segment * segment_bytes + at.end, least_packed(segment, coding, at.bits));
+    }
+
     // How far apart the closest lengths measured on either side of the limit are; 0
     // while one side has none.
     uint64_t bracket() const
@@ -218,6 +226,7 @@ private:
                         segment = compress_resumable(window.data(), history, size_t(rest), *options_);
                     measured_.bits = segment->bits;
                     codings_[whole] = std::make_shared<const ResumableBits>(std::move(*segment));
+                    note_block_ends(whole, *codings_[whole]);
                 } else if (coding) {
                     measured_.bits = compress_prefix(*coding, window.data(), history, size_t(rest), *options_);
                 } else {
@@ -307,11 +316,8 @@ private:
             if (in_rest >= 0)
                 next.last_one = in_rest;
             boundaries_.push_back(next);
-            // The sizes where the segment and its parse's chunks end guide the guesses.
             uint64_t segment = boundaries_.size() - 2;
-            for (const lz::OptimalCheckpoint &at : coding->checkpoints)
-                note_size(segment * segment_bytes + at.start - input_.history(),
-                          least_packed(segment, *coding, at.bits));
+            note_block_ends(segment, *coding);
             note_size((segment + 1) * segment_bytes, options_->trim_trailing_zeros ? uint64_t(next.last_one + 1 + 7) / 8
                                                                                     : (next.bits + 7) / 8);
             // Every longer part is at least this long, or its whole length when stored.
@@ -413,7 +419,7 @@ public:
         std::shared_ptr<SegmentPool::Job> job = std::move(jobs_.front());
         jobs_.pop_front();
         pool_.wait(*job);
-        return ResumableBits{std::move(job->bits), std::move(job->checkpoints)};
+        return ResumableBits{std::move(job->bits), std::move(job->checkpoints), std::move(job->block_ends)};
     }
 
 private:
@@ -602,7 +608,7 @@ public:
                         // closest measured on either side.
                         double guess = planner.guess();
                         uint64_t bracket = planner.bracket();
-                        double spread = std::max(1.0, bracket != 0 ? double(bracket) / 16 : guess / 2);
+                        double spread = std::max(1.0, bracket != 0 ? double(bracket) / 32 : guess / 2);
                         planner.prepare(probable_probes(planner, low, high, guess, spread, pool_.threads()), low,
                                         high);
                     }
@@ -707,7 +713,8 @@ private:
         pool_.wait(*taken.job);
         if (!(taken.identity == identity))
             return std::nullopt;
-        return ResumableBits{std::move(taken.job->bits), std::move(taken.job->checkpoints)};
+        return ResumableBits{std::move(taken.job->bits), std::move(taken.job->checkpoints),
+                             std::move(taken.job->block_ends)};
     }
 
     // Segments a part is likely to need before its size passes limit, with one to
