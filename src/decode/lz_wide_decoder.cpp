@@ -322,12 +322,12 @@ LengthList read_main_lengths(LocalWideBits &in, uint16_t &only)
     const uint8_t *next = in.next;
     auto put_back = [&] {
         in.buffer = buffer;
-        in.count = count;
+        in.count = count & 63;  // the entries are taken off whole
         in.next = next;
     };
     uint32_t i = 0;
     while (i < n) {
-        // A code and its extra bits take at most 25.
+        // A code and its extra bits take at most 25, two 50.
         if (in.end - next >= 8) {
             refill_from(buffer, count, next);
         } else {
@@ -337,20 +337,25 @@ LengthList read_main_lengths(LocalWideBits &in, uint16_t &only)
             count = in.count;
             next = in.next;
         }
-        uint32_t entry = look_up<length_code_bits>(length_code_entries, buffer);
-        uint32_t run = (entry >> 24) + extra_bits_of(entry, buffer);
-        buffer <<= code_bits(entry);
-        count -= code_bits(entry);
-        if (run > main_symbols - i) {
-            put_back();
-            return LengthList::bad;
+        // Two codes a refill, the second only while the list goes on.
+        for (int twice = 0; twice < 2; ++twice) {
+            uint32_t entry = look_up<length_code_bits>(length_code_entries, buffer);
+            uint32_t run = (entry >> 24) + extra_bits_of(entry, buffer);
+            buffer <<= entry & 63;
+            count -= entry;
+            if (run > main_symbols - i) {
+                put_back();
+                return LengthList::bad;
+            }
+            uint8_t length = (uint8_t)entry_value(entry);
+            uint8_t *to = lengths + i;
+            memset(to, length, 32);
+            for (uint32_t k = 32; k < run; k += 32)
+                memset(to + k, 0, 32);  // only zeros come in runs this long
+            i += run;
+            if (i >= n)
+                break;
         }
-        uint8_t length = (uint8_t)entry_value(entry);
-        uint8_t *to = lengths + i;
-        memset(to, length, 32);
-        for (uint32_t k = 32; k < run; k += 32)
-            memset(to + k, 0, 32);  // only zeros come in runs this long
-        i += run;
     }
     put_back();
     memcpy(symbol_lengths, lengths, i);

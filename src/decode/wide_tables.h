@@ -49,12 +49,22 @@ inline uint32_t distance_back(uint32_t entry, uint64_t before)
 }
 
 // The entries of the three codes, from symbol and code length.
-struct MainLeaf {
-    uint32_t operator()(uint16_t s, uint32_t length) const
+constexpr uint32_t main_leaf_of(uint16_t s)
+{
+    return s < literal_symbols ? 1u << 16 | (uint32_t)s << 8 : (uint32_t)(s - match_length_bias) << 16 | match_flag;
+}
+// The main entries but for the length, a table built by the compiler.
+struct MainLeaves {
+    uint32_t of[main_symbols];
+    constexpr MainLeaves() : of()
     {
-        return s < literal_symbols ? 1u << 16 | (uint32_t)s << 8 | length
-                                   : (uint32_t)(s - match_length_bias) << 16 | match_flag | length;
+        for (uint16_t s = 0; s < main_symbols; ++s)
+            of[s] = main_leaf_of(s);
     }
+};
+inline constexpr MainLeaves main_leaves;
+struct MainLeaf {
+    uint32_t operator()(uint16_t s, uint32_t length) const { return main_leaves.of[s] | length; }
 };
 struct DistanceLeaf {
     uint32_t operator()(uint16_t code, uint32_t length) const
