@@ -252,10 +252,10 @@ FOR_512 uint32_t fold_short(uint32_t value, const uint8_t *p, uint32_t count)
         __m128i lane = _mm_xor_si128(_mm_maskz_loadu_epi8(__mmask16(_bzhi_u32(0xFFFF, count)), p), start);
         return reduce(_mm_shuffle_epi8(lane, load_128(shift_controls + count)));
     }
-    // The same in one register: turned by 64 - count, the bytes come to its end and
-    // the zeros loaded after them to its front.
-    __m512i bytes = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, count), p);
-    __m512i last = turned(_mm512_xor_si512(bytes, _mm512_zextsi128_si512(start)), 64 - count);
+    // The same in one register: the bytes loaded at its end (the mask reads nothing
+    // before them), the starting value turned to meet them.
+    __m512i bytes = _mm512_maskz_loadu_epi8(~0ull << (64 - count), p + count - 64);
+    __m512i last = _mm512_xor_si512(bytes, turned(_mm512_zextsi128_si512(start), 64 - count));
     return reduce_moved(add_moved_to_end(_mm512_setzero_si512(), last, 0));
 }
 
@@ -264,18 +264,20 @@ FOR_512 uint32_t fold_long(uint32_t value, const uint8_t *p, uint32_t count)
 {
     const uint8_t *end = p + count;
     const uint32_t zeros = (0u - count) & 63;
-    // The first 64 bytes with the starting value added, turned by the zeros: the
-    // first register takes the bytes that fit after the zeros, and the rest open the
-    // second register (the starting value's own bytes among them when fewer than four
-    // fit), in place of the same bytes read without it.
-    const __m512i start = _mm512_zextsi128_si512(_mm_cvtsi32_si128(int(value)));
-    const __m512i head = turned(_mm512_xor_si512(load_512(p), start), zeros);
-    const __m512i first = _mm512_maskz_mov_epi8(~0ull << zeros, head);
-    const __mmask64 carried = (1ull << zeros) - 1;
+    // The first register: the zeros, then the bytes that fit after them, loaded in
+    // place (the mask reads nothing before the input), and the starting value turned
+    // to meet them. When fewer than four bytes fit, the starting value's last bytes
+    // are carried to the front of the second register. (Turning the starting value,
+    // not the data, keeps the turn off the data's way.)
+    const __m512i start = turned(_mm512_zextsi128_si512(_mm_cvtsi32_si128(int(value))), zeros);
+    const __mmask64 after_zeros = ~0ull << zeros;
+    const __m512i first =
+        _mm512_xor_si512(_mm512_maskz_loadu_epi8(after_zeros, p - zeros), _mm512_maskz_mov_epi8(after_zeros, start));
+    const __m512i carried = _mm512_maskz_mov_epi8(~after_zeros, start);
     if (count <= 256) {
         // The second register and those after it end where the input ends.
         const uint32_t registers = (count + 63) / 64;
-        __m512i second = _mm512_mask_mov_epi8(load_512(end - 64 * (registers - 1)), carried, head);
+        __m512i second = _mm512_xor_si512(load_512(end - 64 * (registers - 1)), carried);
         __m512i sum = add_moved_to_end(_mm512_setzero_si512(), first, registers - 1);
         sum = add_moved_to_end(sum, second, registers - 2);
         if (registers > 2) {
@@ -287,7 +289,7 @@ FOR_512 uint32_t fold_long(uint32_t value, const uint8_t *p, uint32_t count)
     }
     // Four registers, 256 bytes a step.
     const uint8_t *at = p + 64 - zeros;  // the second register
-    __m512i reg[4] = {first, _mm512_mask_mov_epi8(load_512(at), carried, head), load_512(at + 64), load_512(at + 128)};
+    __m512i reg[4] = {first, _mm512_xor_si512(load_512(at), carried), load_512(at + 64), load_512(at + 128)};
     at += 192;
     const __m512i by_256_bytes = _mm512_maskz_broadcast_i32x4(0xFFFF, factors_128(moving(4 * 512)));
     for (; end - at >= 256; at += 256) {
