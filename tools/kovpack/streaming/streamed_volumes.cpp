@@ -69,7 +69,7 @@ public:
     {
         if (length <= limit_)
             return true;
-        if (known_above(length))
+        if ((above_from_ != 0 && length / segment_bytes >= above_from_) || known_above(length))
             return false;
         std::optional<uint64_t> found = measure(length);
         return found && *found <= limit_;
