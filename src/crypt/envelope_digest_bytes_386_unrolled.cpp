@@ -1,22 +1,26 @@
 // envelope_digest_bytes_386_unrolled.cpp -- DOS, KOVSFXV: the digest's byte loop in
-// the 386's registers, four bytes a round.
+// the 386's registers, eight bytes a round.
 //
 // An emulator charges each instruction alike, whatever its operands, so this form
-// cuts instructions, not memory operands: w3, the plain CRC-32, takes four bytes at a
-// time through three more tables; the factor's byte part comes from a table; the
-// register t = w0 ^ w1 left by one byte is both the index of the CRC-32 step that
-// ends it and the start of the next byte's w0 step. w2 stays in a stack slot, turned
-// by halves in place. 27 instructions a byte against 31 for KOVSFX's smaller loop
+// cuts instructions, not memory operands: w3, the plain CRC-32, takes eight bytes at
+// a time through seven more tables, four of its lookups indexed by the bytes the
+// other words load anyway; the factor's byte part comes from a table; the register
+// t = w0 ^ w1 left by one byte is both the index of the CRC-32 step that ends it and
+// the start of the next byte's w0 step. w2 stays in a stack slot, turned by halves in
+// place. 25 instructions a byte against 31 for KOVSFX's smaller loop
 // (envelope_digest_bytes_386.cpp); the same steps as the host's loop, in its order.
 #include "decode/crc32.h"
 #include "crypt/envelope_constants.h"
 #include "crypt/envelope_digest.h"
+#include "dos/heap.h"
 
 namespace {
 
-// crc_ahead[k][i]: the CRC-32 table step of i followed by k + 1 zero bytes, so that
-// one word of input folds in by four lookups.
-uint32_t crc_ahead[3][256];
+// The CRC-32 table step of i followed by k zero bytes, k = 1 to 7, at 1024 * (k - 1)
+// of a far block of DOS memory, reached through GS. Without such a block (DOS had
+// none left) every byte goes through the loop of single bytes.
+constexpr uint16_t crc_ahead_bytes = 7 * 1024;
+uint16_t crc_ahead_segment;
 // Each byte's part of the factor: byte << 8 | odd mask.
 uint32_t factor_of_byte[256];
 // Each byte's rotation amount; the high nibble is left in, as a 16-bit rotation
@@ -27,14 +31,20 @@ uint8_t rotation_of_byte[256];
 void fill_tables()
 {
     for (uint16_t i = 0; i < 256; ++i) {
-        uint32_t value = crc32_table[i];
-        for (uint8_t k = 0; k < 3; ++k) {
-            value = crc32_step(value, 0);
-            crc_ahead[k][i] = value;
-        }
         factor_of_byte[i] = (uint32_t)i << 8 | digest_odd_mask;
         rotation_of_byte[i] = (uint8_t)(i ^ i >> 4);
     }
+    FarPtr block = far_alloc(crc_ahead_bytes);
+    if (far_is_null(block))
+        return;
+    for (uint16_t i = 0; i < 256; ++i) {
+        uint32_t value = crc32_table[i];
+        for (uint16_t k = 0; k < 7; ++k) {
+            value = crc32_step(value, 0);
+            far_copy_in(far_offset(block, k * 1024u + i * 4u), &value, 4);
+        }
+    }
+    crc_ahead_segment = block.segment;
 }
 
 }  // namespace
@@ -70,7 +80,9 @@ void fill_tables()
     "adcw $0, 10(%%esp)\n\t"                                                    \
     "rorw %%cl, 8(%%esp)\n\t"
 
-#define DIGEST_QUAD_BYTE "lodsb %%fs:(%%esi), %%al\n\t" DIGEST_BYTE_MIX
+#define DIGEST_LOAD "lodsb %%fs:(%%esi), %%al\n\t"
+// A byte of the round's second word: its w3 lookup is indexed by the byte itself.
+#define DIGEST_SECOND_WORD_BYTE(table) DIGEST_LOAD "xorl " table "(,%%eax,4), %%edx\n\t" DIGEST_BYTE_MIX
 
 void digest_far_bytes(EnvelopeDigest &digest, FarPtr block, uint16_t index, uint16_t count)
 {
@@ -81,10 +93,12 @@ void digest_far_bytes(EnvelopeDigest &digest, FarPtr block, uint16_t index, uint
     EnvelopeDigest *words = &digest;
     uint32_t at = (uint16_t)(block.offset + index);
     uint32_t end = at + count;
-    uint32_t quads_end = at + (count & ~3u);
+    uint32_t rounds_end = crc_ahead_segment != 0 ? at + (count & ~7u) : at;
     uint32_t segment = block.segment;
     asm volatile(
         "movw %%dx, %%fs\n\t"
+        "pushw %%gs\n\t"
+        "movw %c[ahead_segment], %%gs\n\t"
         "pushl %%ebp\n\t"
         "pushl %%eax\n\t"           // 12(%%esp): the digest
         "pushl 8(%%eax)\n\t"        // 8(%%esp): w2
@@ -98,24 +112,28 @@ void digest_far_bytes(EnvelopeDigest &digest, FarPtr block, uint16_t index, uint
         "cmpl 4(%%esp), %%esi\n\t"
         "jae 2f\n"
         "1:\n\t"
-        // w3 over the round's four bytes at once
+        // w3 over the round's first word, itself advanced by eight bytes
         "xorl %%fs:(%%esi), %%edx\n\t"
         "movzbl %%dl, %%eax\n\t"
         "movzbl %%dh, %%ecx\n\t"
         "shrl $16, %%edx\n\t"
         "movzbl %%dl, %%ebp\n\t"
         "shrl $8, %%edx\n\t"
-        "movl %c[table](,%%edx,4), %%edx\n\t"
-        "xorl %c[ahead]+2048(,%%eax,4), %%edx\n\t"
-        "xorl %c[ahead]+1024(,%%ecx,4), %%edx\n\t"
-        "xorl %c[ahead](,%%ebp,4), %%edx\n\t"
-        DIGEST_QUAD_BYTE DIGEST_QUAD_BYTE DIGEST_QUAD_BYTE DIGEST_QUAD_BYTE
+        "movl %%gs:3072(,%%edx,4), %%edx\n\t"
+        "xorl %%gs:6144(,%%eax,4), %%edx\n\t"
+        "xorl %%gs:5120(,%%ecx,4), %%edx\n\t"
+        "xorl %%gs:4096(,%%ebp,4), %%edx\n\t"
+        DIGEST_LOAD DIGEST_BYTE_MIX DIGEST_LOAD DIGEST_BYTE_MIX
+        DIGEST_LOAD DIGEST_BYTE_MIX DIGEST_LOAD DIGEST_BYTE_MIX
+        DIGEST_SECOND_WORD_BYTE("%%gs:2048") DIGEST_SECOND_WORD_BYTE("%%gs:1024")
+        DIGEST_SECOND_WORD_BYTE("%%gs:0") DIGEST_SECOND_WORD_BYTE("%c[table]")
         "cmpl 4(%%esp), %%esi\n\t"
         "jb 1b\n"
         "2:\n\t"
         "cmpl (%%esp), %%esi\n\t"
         "jae 4f\n"
-        // the last bytes one at a time, w3 by one step each
+        // the last bytes one at a time (every byte without the far tables), w3 by one
+        // step each
         "3:\n\t"
         "lodsb %%fs:(%%esi), %%al\n\t"
         "xorb %%al, %%dl\n\t"
@@ -135,9 +153,10 @@ void digest_far_bytes(EnvelopeDigest &digest, FarPtr block, uint16_t index, uint
         "movl %%edi, 4(%%eax)\n\t"
         "movl %%ecx, 8(%%eax)\n\t"
         "movl %%edx, 12(%%eax)\n\t"
-        "popl %%ebp"
-        : "+a"(words), "+S"(at), "+c"(end), "+d"(segment), "+D"(quads_end)
-        : [table] "i"(crc32_table), [ahead] "i"(crc_ahead), [factors] "i"(factor_of_byte),
+        "popl %%ebp\n\t"
+        "popw %%gs"
+        : "+a"(words), "+S"(at), "+c"(end), "+d"(segment), "+D"(rounds_end)
+        : [table] "i"(crc32_table), [ahead_segment] "i"(&crc_ahead_segment), [factors] "i"(factor_of_byte),
           [addend] "i"(digest_addend), [rotations] "i"(rotation_of_byte)
         : "ebx", "memory", "cc");
 }
