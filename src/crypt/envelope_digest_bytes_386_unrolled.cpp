@@ -1,13 +1,13 @@
 // envelope_digest_bytes_386_unrolled.cpp -- DOS, KOVSFXV: the digest's byte loop in
-// the 386's registers, eight bytes a round.
+// the 386's registers, sixteen bytes a round.
 //
 // An emulator charges each instruction alike, whatever its operands, so this form
-// cuts instructions, not memory operands: w3, the plain CRC-32, takes eight bytes at
-// a time through seven more tables, four of its lookups indexed by the bytes the
-// other words load anyway; the factor's byte part comes from a table; the register
+// cuts instructions, not memory operands: w3, the plain CRC-32, takes sixteen bytes
+// at a time through fifteen more tables, twelve of its lookups indexed by the bytes
+// the other words load anyway; the factor's byte part comes from a table; the register
 // t = w0 ^ w1 left by one byte is both the index of the CRC-32 step that ends it and
 // the start of the next byte's w0 step. w2 stays in a stack slot, turned by halves in
-// place. 25 instructions a byte against 31 for KOVSFX's smaller loop
+// place. 24.5 instructions a byte against 31 for KOVSFX's smaller loop
 // (envelope_digest_bytes_386.cpp); the same steps as the host's loop, in its order.
 #include "decode/crc32.h"
 #include "crypt/envelope_constants.h"
@@ -16,10 +16,10 @@
 
 namespace {
 
-// The CRC-32 table step of i followed by k zero bytes, k = 1 to 7, at 1024 * (k - 1)
+// The CRC-32 table step of i followed by k zero bytes, k = 1 to 15, at 1024 * (k - 1)
 // of a far block of DOS memory, reached through GS. Without such a block (DOS had
 // none left) every byte goes through the loop of single bytes.
-constexpr uint16_t crc_ahead_bytes = 7 * 1024;
+constexpr uint16_t crc_ahead_bytes = 15 * 1024;
 uint16_t crc_ahead_segment;
 // Each byte's part of the factor: byte << 8 | odd mask.
 uint32_t factor_of_byte[256];
@@ -37,13 +37,32 @@ void fill_tables()
     FarPtr block = far_alloc(crc_ahead_bytes);
     if (far_is_null(block))
         return;
-    for (uint16_t i = 0; i < 256; ++i) {
-        uint32_t value = crc32_table[i];
-        for (uint16_t k = 0; k < 7; ++k) {
-            value = crc32_step(value, 0);
-            far_copy_in(far_offset(block, k * 1024u + i * 4u), &value, 4);
-        }
-    }
+    // Each entry's fifteen steps ahead in turn, stored through GS.
+    uint32_t entry = 0;
+    asm volatile(
+        "pushw %%gs\n\t"
+        "movw %w[block], %%gs\n"
+        "1:\n\t"
+        "movl %c[table](,%[entry],4), %%eax\n\t"
+        "xorl %%ecx, %%ecx\n"
+        "2:\n\t"
+        "movzbl %%al, %%edx\n\t"
+        "shrl $8, %%eax\n\t"
+        "xorl %c[table](,%%edx,4), %%eax\n\t"
+        "movl %%ecx, %%edx\n\t"
+        "shll $8, %%edx\n\t"
+        "addl %[entry], %%edx\n\t"
+        "movl %%eax, %%gs:(,%%edx,4)\n\t"
+        "incl %%ecx\n\t"
+        "cmpl $15, %%ecx\n\t"
+        "jb 2b\n\t"
+        "incl %[entry]\n\t"
+        "cmpl $256, %[entry]\n\t"
+        "jb 1b\n\t"
+        "popw %%gs"
+        : [entry] "+r"(entry)
+        : [block] "r"(block.segment), [table] "i"(crc32_table)
+        : "eax", "ecx", "edx", "memory", "cc");
     crc_ahead_segment = block.segment;
 }
 
@@ -93,7 +112,7 @@ void digest_far_bytes(EnvelopeDigest &digest, FarPtr block, uint16_t index, uint
     EnvelopeDigest *words = &digest;
     uint32_t at = (uint16_t)(block.offset + index);
     uint32_t end = at + count;
-    uint32_t rounds_end = crc_ahead_segment != 0 ? at + (count & ~7u) : at;
+    uint32_t rounds_end = crc_ahead_segment != 0 ? at + (count & ~15u) : at;
     uint32_t segment = block.segment;
     asm volatile(
         "movw %%dx, %%fs\n\t"
@@ -112,19 +131,23 @@ void digest_far_bytes(EnvelopeDigest &digest, FarPtr block, uint16_t index, uint
         "cmpl 4(%%esp), %%esi\n\t"
         "jae 2f\n"
         "1:\n\t"
-        // w3 over the round's first word, itself advanced by eight bytes
+        // w3 over the round's first word, itself advanced by sixteen bytes
         "xorl %%fs:(%%esi), %%edx\n\t"
         "movzbl %%dl, %%eax\n\t"
         "movzbl %%dh, %%ecx\n\t"
         "shrl $16, %%edx\n\t"
         "movzbl %%dl, %%ebp\n\t"
         "shrl $8, %%edx\n\t"
-        "movl %%gs:3072(,%%edx,4), %%edx\n\t"
-        "xorl %%gs:6144(,%%eax,4), %%edx\n\t"
-        "xorl %%gs:5120(,%%ecx,4), %%edx\n\t"
-        "xorl %%gs:4096(,%%ebp,4), %%edx\n\t"
+        "movl %%gs:11264(,%%edx,4), %%edx\n\t"
+        "xorl %%gs:14336(,%%eax,4), %%edx\n\t"
+        "xorl %%gs:13312(,%%ecx,4), %%edx\n\t"
+        "xorl %%gs:12288(,%%ebp,4), %%edx\n\t"
         DIGEST_LOAD DIGEST_BYTE_MIX DIGEST_LOAD DIGEST_BYTE_MIX
         DIGEST_LOAD DIGEST_BYTE_MIX DIGEST_LOAD DIGEST_BYTE_MIX
+        DIGEST_SECOND_WORD_BYTE("%%gs:10240") DIGEST_SECOND_WORD_BYTE("%%gs:9216")
+        DIGEST_SECOND_WORD_BYTE("%%gs:8192") DIGEST_SECOND_WORD_BYTE("%%gs:7168")
+        DIGEST_SECOND_WORD_BYTE("%%gs:6144") DIGEST_SECOND_WORD_BYTE("%%gs:5120")
+        DIGEST_SECOND_WORD_BYTE("%%gs:4096") DIGEST_SECOND_WORD_BYTE("%%gs:3072")
         DIGEST_SECOND_WORD_BYTE("%%gs:2048") DIGEST_SECOND_WORD_BYTE("%%gs:1024")
         DIGEST_SECOND_WORD_BYTE("%%gs:0") DIGEST_SECOND_WORD_BYTE("%c[table]")
         "cmpl 4(%%esp), %%esi\n\t"

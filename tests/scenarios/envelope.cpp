@@ -42,9 +42,9 @@ std::vector<Scenario> make()
                     .exact_tree = true,
                     .seal_text = seventy_six});
     // The file reaches the digest in runs of the stream's buffer (-&b sets its size):
-    // single bytes, runs shorter than eight, and runs of eight whole bytes and of the
-    // remainders 1, 3 and 7 beside them.
-    for (int size : {1, 7, 8, 9, 15, 4099})
+    // single bytes, runs shorter than sixteen, and runs of sixteen whole bytes and of
+    // the remainders 1, 3 and 15 beside them.
+    for (int size : {1, 15, 16, 17, 31, 4099})
         list.push_back({.name = "sealed_envelope_verifies_in_runs_of_" + std::to_string(size),
                         .archive = archive,
                         .args = {"-t", "-&b" + std::to_string(size)},
