@@ -2,7 +2,8 @@
 // read, with the parts split_into_volumes cuts (the same bytes), never holding a
 // member or a volume. Where a member is cut is found by asking for the size of its
 // part at several lengths: the sizes come from the segments coded once for the run,
-// written to the volume as they come, and a last partial segment coded per length.
+// written to the volume as they come, and a last partial segment coded per length
+// from the checkpoint of its segment's parse nearest before its end.
 #pragma once
 #include <cstdint>
 #include <functional>
