@@ -77,6 +77,7 @@ uint16_t verify_envelope(Stream *stream, uint32_t position, char *text_out)
         file_digest.w[i] ^= text_digest.w[i];
     if (memcmp(signature + 4, file_digest.w, sizeof file_digest.w) != 0)
         ++failures;
+    digest_release_tables();
     stream_seek(stream, resume, seek_from_start);
     if (failures == 0) {
         print_text("Valid envelope!\n");

@@ -22,3 +22,6 @@ void digest_far_bytes(EnvelopeDigest &digest, FarPtr block, uint16_t index, uint
 void digest_finish(EnvelopeDigest &digest);
 // Folds the next count bytes of stream in, fewer when the file ends first.
 void digest_stream(EnvelopeDigest &digest, Stream *stream, uint32_t count);
+// Gives back the memory a byte loop took for its tables, so that a check leaves the
+// rest of the run what it had before; the next digest takes it again.
+void digest_release_tables();

@@ -49,6 +49,8 @@ void mix_bytes(EnvelopeDigest &digest, const uint8_t *bytes, uint32_t count)
 
 void digest_bytes(EnvelopeDigest &digest, const uint8_t *bytes, uint16_t count) { mix_bytes(digest, bytes, count); }
 
+void digest_release_tables() {}
+
 void digest_far_bytes(EnvelopeDigest &digest, FarPtr block, uint16_t index, uint16_t count)
 {
     mix_bytes(digest, block.address + index, count);

@@ -99,6 +99,8 @@ void digest_far_bytes(EnvelopeDigest &digest, FarPtr block, uint16_t index, uint
         : "ebx", "edi", "memory", "cc");
 }
 
+void digest_release_tables() {}  // one near table, kept
+
 void digest_bytes(EnvelopeDigest &digest, const uint8_t *bytes, uint16_t count)
 {
     uint16_t data_segment;

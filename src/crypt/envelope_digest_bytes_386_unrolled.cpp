@@ -190,3 +190,11 @@ void digest_bytes(EnvelopeDigest &digest, const uint8_t *bytes, uint16_t count)
     asm("movw %%ds, %0" : "=r"(data_segment));
     digest_far_bytes(digest, FarPtr{(uint16_t)(uintptr_t)bytes, data_segment}, 0, count);
 }
+
+void digest_release_tables()
+{
+    if (crc_ahead_segment != 0)
+        far_release(FarPtr{0, crc_ahead_segment});
+    crc_ahead_segment = 0;
+    rotation_of_byte[1] = 0;  // the next digest fills the tables again
+}
