@@ -88,17 +88,21 @@ bench:
 
 FUZZ_DIR := build/obj-fuzz
 FUZZ_SECONDS ?= 600
+# The targets, each with its longest input, run one after the other.
+FUZZ_TARGETS := decoder header command_line list_file crc32 envelope_digest
+FUZZ_MAX_LEN_decoder := 70000
+FUZZ_MAX_LEN_header := 8192
+FUZZ_MAX_LEN_command_line := 2100
+FUZZ_MAX_LEN_list_file := 16384
+FUZZ_MAX_LEN_crc32 := 20000
+FUZZ_MAX_LEN_envelope_digest := 9000
 fuzz:
 	@tools/setup/install-dependencies fuzz
 	@cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOV_FUZZ=ON -DBUILD_TESTING=OFF -DKOV_BUILD_DOS=OFF > /dev/null
-	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_decoder fuzz_header fuzz_command_line fuzz_list_file fuzz_seeds
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS)) fuzz_seeds
+	@mkdir -p $(addprefix $(FUZZ_DIR)/corpus/,$(FUZZ_TARGETS))
 	@$(FUZZ_DIR)/fuzz/fuzz_seeds $(FUZZ_DIR)/corpus/decoder $(FUZZ_DIR)/corpus/header $(FUZZ_DIR)/corpus/command_line $(FUZZ_DIR)/corpus/list_file
-	@$(FUZZ_DIR)/fuzz/fuzz_decoder -max_total_time=$(FUZZ_SECONDS) -max_len=70000 -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus/decoder
-	@$(FUZZ_DIR)/fuzz/fuzz_header -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus/header
-	@$(FUZZ_DIR)/fuzz/fuzz_command_line -max_total_time=$(FUZZ_SECONDS) -max_len=2100 -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus/command_line
-	@$(FUZZ_DIR)/fuzz/fuzz_list_file -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus/list_file
-	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_crc32 && mkdir -p $(FUZZ_DIR)/corpus/crc32 && $(FUZZ_DIR)/fuzz/fuzz_crc32 -max_total_time=$(FUZZ_SECONDS) -max_len=20000 -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus/crc32
-	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_envelope_digest && mkdir -p $(FUZZ_DIR)/corpus/envelope_digest && $(FUZZ_DIR)/fuzz/fuzz_envelope_digest -max_total_time=$(FUZZ_SECONDS) -max_len=9000 -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus/envelope_digest
+	@$(foreach t,$(FUZZ_TARGETS),$(FUZZ_DIR)/fuzz/fuzz_$(t) -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN_$(t)) -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus/$(t) && ) true
 
 clean:
 	rm -rf build

@@ -15,18 +15,9 @@
 
 #include "decode/crc32.h"
 #include "decode/crc32_forms.h"
+#include "crc32_reference.h"
 
 namespace {
-
-uint32_t bitwise_crc(uint32_t value, const uint8_t *p, size_t n)
-{
-    for (size_t i = 0; i < n; ++i) {
-        value ^= p[i];
-        for (int bit = 0; bit < 8; ++bit)
-            value = (value & 1u) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
-    }
-    return value;
-}
 
 uint32_t read_le(const uint8_t *p, int bytes)
 {
