@@ -304,6 +304,31 @@ bool decode_all(const PackedCorpus &p)
     return good;
 }
 
+Bytes read_whole(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The same members decoded from memory, as libdeflate's are: the decoders alone.
+bool decode_all_from_memory(const PackedCorpus &p, const Bytes &data)
+{
+    bool good = true;
+    for (size_t i = 0; i < p.offsets.size(); ++i) {
+        header = FileHeader{};
+        header.method = p.methods[i];
+        header.original_size = int32_t(p.originals[i]);
+        header.compressed_size = int32_t(p.sizes[i]);
+        member_output.file = nullptr;
+        const uint8_t *start = data.data() + p.offsets[i];
+        member_input = MemberInput{nullptr, start, start + p.sizes[i], header.compressed_size, nullptr,
+                                   header.original_size};
+        decode_member(header.method == 0 ? MemberData::stored : MemberData::compressed, false);
+        good = good && ~crc_register == p.crcs[i] && member_input.left == 0;
+    }
+    return good;
+}
+
 // Our decoder reads a stream: its input goes to a file in memory where there is one.
 std::string memory_file(const std::string &work, const std::string &name)
 {
@@ -601,13 +626,17 @@ int main(int argc, char **argv)
             best.push_back(kov::compress_data(f, 1));
         PackedCorpus p = write_packed(corpus, best, memory_file(work, "members.bin"));
         std::vector<Bytes> gz = gzip_all(corpus, 9);
-        bool good = decode_all(p) && libdeflate_all(corpus, gz, scratch);
+        Bytes data = read_whole(p.path);
+        bool good = decode_all_from_memory(p, data) && decode_all(p) && libdeflate_all(corpus, gz, scratch);
         int rounds = argc > 4 ? std::atoi(argv[4]) : 5;
         for (int r = 0; r < rounds; ++r) {
-            Comparison c = compare([&] { decode_all(p); }, [&] { libdeflate_all(corpus, gz, scratch); });
-            std::printf("round %d: ours %.1f MB/s, libdeflate %.1f MB/s, ratio min %.3f, median %.3f%s\n", r + 1,
-                        mb_per_s(corpus.bytes, c.ours_seconds), mb_per_s(corpus.bytes, c.theirs_seconds), c.ratio_min,
-                        c.ratio_median, good ? "" : " FAILED");
+            Comparison m = compare([&] { decode_all_from_memory(p, data); }, [&] { libdeflate_all(corpus, gz, scratch); });
+            Comparison s = compare([&] { decode_all(p); }, [&] { libdeflate_all(corpus, gz, scratch); });
+            std::printf("round %d: from memory %.1f MB/s, through a stream %.1f MB/s, libdeflate %.1f MB/s; "
+                        "ratio min/median %.3f/%.3f from memory, %.3f/%.3f through a stream%s\n",
+                        r + 1, mb_per_s(corpus.bytes, m.ours_seconds), mb_per_s(corpus.bytes, s.ours_seconds),
+                        mb_per_s(corpus.bytes, m.theirs_seconds), m.ratio_min, m.ratio_median, s.ratio_min,
+                        s.ratio_median, good ? "" : " FAILED");
         }
         fs::remove(p.path);
         return good ? 0 : 1;
@@ -740,17 +769,22 @@ int main(int argc, char **argv)
     std::printf("\n");
 
     // ---- decoding, CRC-32 checked on every side ----
+    // Each side decodes from memory; ours also through a stream over the same bytes,
+    // as testing an archive reads it (the seeks and reads of each member included).
     std::string members = memory_file(work, "members.bin");
     PackedCorpus ours = write_packed(corpus, packed[1], members);
-    bool ours_good = decode_all(ours);
+    Bytes member_bytes = read_whole(members);
+    bool ours_good = decode_all_from_memory(ours, member_bytes);
+    bool stream_good = decode_all(ours);
     std::vector<Bytes> gz = gzip_all(corpus, 9);
     bool zlib_good = inflate_all(corpus, gz, scratch);
     bool libdeflate_good = libdeflate_all(corpus, gz, scratch);
-    Comparison with_libdeflate = compare([&] { decode_all(ours); }, [&] { libdeflate_all(corpus, gz, scratch); });
-    Comparison with_zlib = compare([&] { decode_all(ours); }, [&] { inflate_all(corpus, gz, scratch); });
+    auto ours_from_memory = [&] { decode_all_from_memory(ours, member_bytes); };
+    Comparison with_libdeflate = compare(ours_from_memory, [&] { libdeflate_all(corpus, gz, scratch); });
+    Comparison with_zlib = compare(ours_from_memory, [&] { inflate_all(corpus, gz, scratch); });
+    Comparison streamed = compare([&] { decode_all(ours); }, [&] { libdeflate_all(corpus, gz, scratch); });
     bool in_memory = members.rfind("/dev/shm/", 0) == 0;
-    std::printf("Decoding in memory (decoded MB/s, CRC-32 checked)%s\n",
-                in_memory ? "; ours reads a stream: its input is a file in /dev/shm" : "; ours reads a file from disk");
+    std::printf("Decoding in memory (decoded MB/s, CRC-32 checked)\n");
     table_line("ours (decode_member, -m1 data)", corpus.bytes, mb_per_s(corpus.bytes, with_libdeflate.ours_seconds),
                ours_good ? "" : "FAILED", "", "decode_ours_mbps");
     table_line("libdeflate (gzip -9 data)", corpus.bytes, mb_per_s(corpus.bytes, with_libdeflate.theirs_seconds),
@@ -759,7 +793,11 @@ int main(int argc, char **argv)
                zlib_good ? "" : "FAILED", "", "decode_zlib_mbps");
     ratio_line("ours / libdeflate", with_libdeflate, "decode_vs_libdeflate");
     ratio_line("ours / zlib", with_zlib, "decode_vs_zlib");
-    record("decode_input_in_memory", in_memory ? "yes" : "no");
+    table_line(in_memory ? "ours through a stream (a file in /dev/shm)" : "ours through a stream (a file on disk)",
+               corpus.bytes, mb_per_s(corpus.bytes, streamed.ours_seconds), stream_good ? "" : "FAILED", "",
+               "decode_stream_mbps");
+    ratio_line("ours through a stream / libdeflate", streamed, "decode_stream_vs_libdeflate");
+    record("decode_stream_in_memory", in_memory ? "yes" : "no");
     fs::remove(members);
     std::printf("\n");
 
@@ -790,5 +828,5 @@ int main(int argc, char **argv)
     }
     if (results != nullptr)
         std::fclose(results);
-    return ours_good && zlib_good && libdeflate_good && crc_good && kovpack_good && envelope_good ? 0 : 1;
+    return ours_good && stream_good && zlib_good && libdeflate_good && crc_good && kovpack_good && envelope_good ? 0 : 1;
 }
