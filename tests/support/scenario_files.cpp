@@ -68,6 +68,13 @@ void seal_sfx(const Scenario &s, std::string &sfx, size_t archive_start)
 
 time_t time_of_stamp(uint32_t stamp) { return time_of_dos_stamp(stamp); }
 
+uint32_t process_umask()
+{
+    mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
 std::string as_string(const Bytes &bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 std::string with_crlf(const std::string &text)
@@ -138,13 +145,6 @@ void prepare_work_folder(const Scenario &s, const fs::path &work, std::string st
 }
 
 namespace {
-
-uint32_t process_umask()
-{
-    mode_t mask = umask(0);
-    umask(mask);
-    return mask;
-}
 
 uint32_t permissions_of(const fs::path &path)
 {

@@ -23,6 +23,8 @@ struct FileRules {
     std::string shown_dir;
 };
 
+// The process's file-creation mask, read without changing it.
+uint32_t process_umask();
 // The host's local time of a DOS date-time.
 time_t time_of_stamp(uint32_t stamp);
 std::string as_string(const Bytes &bytes);

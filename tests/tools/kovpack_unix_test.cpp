@@ -13,6 +13,7 @@
 
 #include "archive_writer.h"
 #include "host_run.h"
+#include "scenario_files.h"
 #include "unix_records.h"
 
 namespace fs = std::filesystem;
@@ -21,13 +22,6 @@ using kov::Bytes;
 using kov::MemberSpec;
 
 namespace {
-
-unsigned umask_now()
-{
-    mode_t mask = umask(0);
-    umask(mask);
-    return mask;
-}
 
 unsigned mode_of(const fs::path &path)
 {
@@ -78,7 +72,7 @@ protected:
     }
     void expect_tree(const fs::path &root)
     {
-        unsigned mask = umask_now();
+        unsigned mask = e2e::process_umask();
         EXPECT_EQ(mode_of(root / "bin" / "tool"), 0755u & ~mask);
         EXPECT_EQ(mode_of(root / "install.sh"), 0750u & ~mask);
         EXPECT_EQ(mode_of(root / "share" / "fixed.txt"), 0444u & ~mask);
